@@ -1,0 +1,56 @@
+// Handle-level file access on POSIX (see file_access.h).
+#include "display/file_access.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // an ordinary writable file, narrowed by the umask
+
+}  // namespace
+
+int open_for_reading(const char* name) { return ::open(name, O_RDONLY | O_CLOEXEC); }
+
+int open_for_update(const char* name) { return ::open(name, O_RDWR | O_CLOEXEC); }
+
+int open_or_create(const char* name) {
+    return ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+}
+
+std::size_t length(int handle) {
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || info.st_size < 0) return 0;
+    return static_cast<std::size_t>(info.st_size);
+}
+
+std::size_t read(int handle, void* buffer, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(handle, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool write(int handle, const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(handle, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void close(int handle) { ::close(handle); }
+
+}  // namespace files

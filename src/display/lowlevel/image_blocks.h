@@ -1,0 +1,21 @@
+// The low-level module's image block routines: drawing a block clipped at the right and
+// bottom edges, and capturing areas of the buffer. An image block is a 16-bit
+// little-endian width, a 16-bit little-endian height, then width x height pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Draws block with its top-left pixel at (x, y) when that pixel lies within 0..clipx,
+// 0..clipy, cut at the right and bottom edges. block_bytes is the block's length; only
+// the rows it holds whole are drawn, and the default trusts the header.
+void _putimage(int x, int y, const std::uint8_t* block, std::size_t block_bytes = SIZE_MAX);
+
+// Captures the rectangle with corners (x1, y1) and (x2, y2), both included, in any order,
+// cut at the right and bottom edges, into destination as an image block. A top-left
+// corner off the screen gives the empty image (four zero bytes).
+void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination);
+
+// Copies the last - first + 1 bytes at offset first of the buffer to destination; nothing
+// when last < first, and never past the buffer's end.
+void GETPART(int first, int last, std::uint8_t* destination);

@@ -1,0 +1,46 @@
+// Palette files, the whole palette, single colours and the grey ramp.
+#include "display/palette.h"
+
+#include "display/display_state.h"
+#include "display/file_access.h"
+#include "display/lowlevel/colour_registers.h"
+
+void load_pal(const char* filename) {
+    const int handle = files::open_for_update(filename);
+    if (handle == files::kNoFile) {
+        Vesa.errormsg = "LOAD_PAL FILEERROR";
+        return;
+    }
+    std::uint8_t rgb[kPaletteSize];
+    // What a short file does not cover stays as the registers hold it.
+    getpal(rgb);
+    files::read(handle, rgb, sizeof rgb);
+    setpal(reinterpret_cast<std::uintptr_t>(rgb));
+    files::close(handle);
+}
+
+void setpal(std::uintptr_t offset) {
+    _setpal(reinterpret_cast<const std::uint8_t*>(offset));
+    getpal(Vesa.rgb);
+}
+
+void setcolor(std::uint8_t n, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::uint8_t color_rgb[3] = {r, g, b};
+    _setcolor(n, color_rgb);
+    Vesa.rgb[3 * n] = r;
+    Vesa.rgb[3 * n + 1] = g;
+    Vesa.rgb[3 * n + 2] = b;
+}
+
+void graypal_191() {
+    std::uint8_t temp_pal[kPaletteSize];
+    // The ramp covers entries 0 to 188; the others keep the colours they have.
+    getpal(temp_pal);
+    for (std::uint8_t temp_col = 0; temp_col < 63; ++temp_col) {
+        std::uint8_t* entries = temp_pal + 9 * temp_col;
+        const std::uint8_t t = temp_col, u = static_cast<std::uint8_t>(temp_col + 1);
+        const std::uint8_t ramp[9] = {t, t, t, t, t, u, t, u, u};
+        for (int i = 0; i < 9; ++i) entries[i] = ramp[i];
+    }
+    setpal(reinterpret_cast<std::uintptr_t>(temp_pal));
+}

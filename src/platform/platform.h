@@ -1,0 +1,73 @@
+// The emulated PC that the library and the game run on: the video BIOS services, the
+// 64 KB video memory window, the colour registers, the BIOS data area with its keyboard
+// buffer, and a millisecond delay. Two machines implement it: the headless one (memory
+// only, a virtual clock) and the SDL2 one (a window, the keyboard, real time); the build
+// links exactly one of them. Nothing here calls back into the code above it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Status in AL after a VBE call that the BIOS supports and carried out.
+constexpr std::uint8_t kVbeSuccess = 0x4F;
+
+// Mode numbers of the VBE set-mode call that the machines offer.
+constexpr std::uint16_t kMode640x400 = 0x100;
+constexpr std::uint16_t kMode640x480 = 0x101;
+constexpr std::uint16_t kMode800x600 = 0x103;
+constexpr std::uint16_t kMode1024x768 = 0x105;
+constexpr std::uint16_t kMode320x200 = 0x13;
+// The VGA 80 x 25 colour text mode.
+constexpr std::uint8_t kTextMode = 0x03;
+
+constexpr std::uint32_t kWindowSize = 65536;              // bytes shown through the window
+constexpr std::uint32_t kVideoMemorySize = 16 * kWindowSize;  // 1 MiB of video memory
+constexpr int kColourRegisters = 256;
+constexpr int kPaletteBytes = 3 * kColourRegisters;       // red, green, blue per register
+constexpr std::uint8_t kColourComponentMask = 0x3F;       // registers keep 6 bits
+
+// BIOS data area, as offsets from its start (physical address 0x400).
+constexpr std::uint32_t kBiosDataAreaSize = 256;
+constexpr std::uint32_t kKeyboardHead = 0x1A;      // 16-bit offset of the oldest key
+constexpr std::uint32_t kKeyboardTail = 0x1C;      // 16-bit offset of the next free slot
+constexpr std::uint32_t kKeyboardBuffer = 0x1E;    // first of the 16 two-byte slots
+constexpr std::uint32_t kKeyboardBufferEnd = 0x3E; // one past the last slot
+constexpr int kKeyboardSlots = 16;
+
+// INT 10h AX=4F02h, BX=mode (banked window, video memory cleared). Returns AL:
+// kVbeSuccess when the mode is set, anything else when it is not.
+std::uint8_t vbe_set_mode(std::uint16_t mode);
+
+// INT 10h AX=4F05h, BH=0, BL=0: window A shows video memory from position * 64 KB on.
+// Reports nothing.
+void vbe_set_window(std::uint16_t position);
+
+// The address at which window A currently shows video memory (the emulated 0xA0000):
+// byte i written there lands at video memory position * 64 KB + i. In mode 13h it shows
+// the 64000-byte picture. Fetch it again after each vbe_set_window.
+std::uint8_t* video_window();
+
+// INT 10h AH=00h with AL=mode: here only kTextMode, back to the text screen.
+void vga_set_mode(std::uint8_t mode);
+
+// INT 10h AX=1012h: registers first .. first+count-1 take count red, green, blue triples
+// from rgb; each component keeps its low 6 bits.
+void set_colour_registers(int first, int count, const std::uint8_t* rgb);
+
+// INT 10h AX=1017h, BX=0, CX=256: all 256 registers into rgb (768 bytes, 0 to 63 each).
+void read_colour_registers(std::uint8_t* rgb);
+
+// The BIOS data area (kBiosDataAreaSize bytes at physical 0x400), where the BIOS keyboard
+// handler stores key presses. The machine delivers the key presses pending since the
+// last call before it returns, so fetch it each time the keyboard buffer is looked at.
+std::uint8_t* bios_data_area();
+
+// Called by the presentation routines once the whole picture is in video memory: the
+// machine may show it now. This is where a real-time machine keeps the frame rate.
+void frame_complete();
+
+// Waits ms milliseconds (the machine's own clock).
+void delay(unsigned ms);
+
+}  // namespace platform

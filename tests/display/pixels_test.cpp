@@ -1,0 +1,121 @@
+// Single pixels, their position tests per mode, and clearing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "display/display_state.h"
+#include "display/lowlevel/module_state.h"
+#include "display/lowlevel/pixels.h"
+#include "display/pixels.h"
+#include "support/headless_fixture.h"
+
+namespace {
+
+// Counts the bytes of the whole buffer that are not 0.
+int set_bytes() {
+    int count = 0;
+    for (std::uint8_t b : Vesa.buffert) count += b != 0;
+    return count;
+}
+
+struct PixelRow {
+    const char* name;
+    std::uint8_t mode;
+    int width;
+    int height;
+};
+
+class PixelsPerMode : public HeadlessTest, public ::testing::WithParamInterface<PixelRow> {};
+
+TEST_P(PixelsPerMode, CornersLandAtTheirBytesAndOutsideIsIgnored) {
+    const PixelRow& row = GetParam();
+    init(row.mode);
+    putpixel(0, 0, 1);
+    putpixel(row.width - 1, 0, 2);
+    putpixel(0, row.height - 1, 3);
+    putpixel(row.width - 1, row.height - 1, 0x104);  // the colour is the low 8 bits
+    EXPECT_EQ(Vesa.buffert[0], 1);
+    EXPECT_EQ(Vesa.buffert[row.width - 1], 2);
+    EXPECT_EQ(Vesa.buffert[(row.height - 1) * row.width], 3);
+    EXPECT_EQ(Vesa.buffert[row.height * row.width - 1], 4);
+    const int outside[][2] = {{-1, 0},          {0, -1},         {row.width, 0},
+                              {0, row.height},  {-1, -1},        {row.width, row.height},
+                              {1 << 30, 1 << 30}, {-(1 << 30), 5}, {5, -(1 << 30)}};
+    for (const auto& p : outside) putpixel(p[0], p[1], 9);
+    EXPECT_EQ(set_bytes(), 4);
+    EXPECT_EQ(getpixel(row.width - 1, row.height - 1), 4);
+    EXPECT_EQ(getpixel(row.width, 0), 0);
+    EXPECT_EQ(getpixel(-1, 0), 0);
+    EXPECT_EQ(getpixel(0, row.height), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, PixelsPerMode,
+                         ::testing::Values(PixelRow{"m640x400", 0, 640, 400},
+                                           PixelRow{"m640x480", 1, 640, 480},
+                                           PixelRow{"m800x600", 2, 800, 600},
+                                           PixelRow{"m1024x768", 3, 1024, 768},
+                                           PixelRow{"m320x200", 4, 320, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessTest, FixedWidthWritersIgnoreScanline) {
+    init(0);
+    scanline = 17;
+    putpixel(639, 399, 5);
+    EXPECT_EQ(Vesa.buffert[399 * 640 + 639], 5);
+    init(4);
+    scanline = 17;
+    putpixel(2, 3, 6);
+    EXPECT_EQ(Vesa.buffert[3 * 320 + 2], 6);
+    init(3);
+    scanline = 17;
+    putpixel(2, 3, 7);
+    EXPECT_EQ(Vesa.buffert[3 * 1024 + 2], 7);
+}
+
+TEST_F(HeadlessTest, GeneralWriterClipsAgainstClipxAndClipy) {
+    init(2);
+    clipx = 9;
+    clipy = 4;
+    putpixel(9, 4, 1);
+    putpixel(10, 4, 1);
+    putpixel(9, 5, 1);
+    EXPECT_EQ(Vesa.buffert[4 * 800 + 9], 1);
+    EXPECT_EQ(set_bytes(), 1);
+}
+
+TEST_F(HeadlessTest, PixelReadBackIsTheLastWrite) {
+    init(1);
+    cls(0);
+    EXPECT_EQ(getpixel(100, 100), 0);
+    putpixel(100, 100, 200);
+    putpixel(100, 100, 201);
+    EXPECT_EQ(getpixel(100, 100), 201);
+}
+
+TEST_F(HeadlessTest, UnknownModeIndexWritesNothing) {
+    init(0);
+    Vesa.gramode = 7;
+    putpixel(1, 1, 3);
+    EXPECT_STREQ(Vesa.errormsg, "PUTPIXEL CRITICAL ERROR");
+    EXPECT_EQ(set_bytes(), 0);
+}
+
+TEST_F(HeadlessTest, PixelsBeforeTheModeSetTouchNothing) {
+    putpixel(5, 5, 1);
+    EXPECT_EQ(set_bytes(), 0) << "the picture has no bytes before the mode set";
+    _putpixel(1, 0, 1);
+    _putpixel(0, 0, 2);
+    EXPECT_EQ(Vesa.buffert[0], 2) << "the general writer clips to (0, 0) and draws into the buffer";
+    EXPECT_EQ(set_bytes(), 1);
+    EXPECT_EQ(getpixel(0, 0), 0) << "with no row length, nothing reads as a pixel";
+}
+
+TEST_F(HeadlessTest, ClsFillsThePictureAndNothingBeyond) {
+    init(4);
+    cls(5);
+    for (int i = 0; i < 64000; ++i) ASSERT_EQ(Vesa.buffert[i], 5) << i;
+    EXPECT_EQ(Vesa.buffert[64000], 0);
+    EXPECT_EQ(set_bytes(), 64000);
+}
+
+}  // namespace
