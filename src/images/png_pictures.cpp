@@ -1,0 +1,150 @@
+// PNG reading and writing with libpng (see png_pictures.h).
+#include "images/png_pictures.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace png_pictures {
+namespace {
+
+constexpr int kPaletteEntries = 256;
+constexpr std::size_t kSignatureBytes = 8;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports errors through this handler, which leaves the read or write by longjmp
+// after keeping the message.
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+    if (text != nullptr) *text = message;
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+bool fail(std::string* error, const std::string& path, const std::string& problem) {
+    if (error != nullptr) *error = path + ": " + problem;
+    return false;
+}
+
+bool write_stream(std::FILE* file, const Picture& picture, std::string* libpng_message) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, libpng_message, on_png_error,
+                                              on_png_warning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[kPaletteEntries];
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
+    }
+    png_set_PLTE(png, info, colours, kPaletteEntries);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool read_stream(std::FILE* file, Picture* picture, std::string* problem) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, problem, on_png_error, on_png_warning);
+    if (png == nullptr) return false;
+    // Declared before setjmp: a longjmp must not pass over its construction.
+    std::vector<png_bytep> rows;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_sig_bytes(png, kSignatureBytes);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        *problem = "not an 8-bit palettised PNG";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_colorp colours = nullptr;
+    int colour_count = 0;
+    png_get_PLTE(png, info, &colours, &colour_count);
+    picture->palette.assign(3 * kPaletteEntries, 0);
+    for (int i = 0; i < colour_count && i < kPaletteEntries; ++i) {
+        picture->palette[3 * i] = colours[i].red;
+        picture->palette[3 * i + 1] = colours[i].green;
+        picture->palette[3 * i + 2] = colours[i].blue;
+    }
+    picture->width = static_cast<int>(width);
+    picture->height = static_cast<int>(height);
+    picture->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = picture->pixels.data() + std::size_t{y} * width;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> widen_palette(const std::uint8_t* palette6) {
+    std::vector<std::uint8_t> palette(3 * kPaletteEntries);
+    for (int i = 0; i < 3 * kPaletteEntries; ++i) palette[i] = widen_component(palette6[i]);
+    return palette;
+}
+
+bool write_png(const std::string& path, const Picture& picture, std::string* error) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height ||
+        picture.palette.size() != 3 * kPaletteEntries) {
+        return fail(error, path, "no picture to write (empty or inconsistent sizes)");
+    }
+    const std::string temporary = path + ".part";
+    File file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return fail(error, path, std::strerror(errno));
+    std::string message = "cannot write PNG";
+    const bool written = write_stream(file.get(), picture, &message);
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return fail(error, path, written && closed ? std::strerror(errno) : message);
+    }
+    return true;
+}
+
+bool read_png(const std::string& path, Picture* picture, std::string* error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return fail(error, path, std::strerror(errno));
+    png_byte signature[kSignatureBytes] = {};
+    if (std::fread(signature, 1, kSignatureBytes, file.get()) != kSignatureBytes ||
+        png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+        return fail(error, path, "not a PNG file");
+    }
+    std::string problem = "damaged PNG";
+    Picture read;
+    if (!read_stream(file.get(), &read, &problem)) return fail(error, path, problem);
+    *picture = std::move(read);
+    return true;
+}
+
+}  // namespace png_pictures
