@@ -27,3 +27,4 @@
 
 #include "images/compressed_screens.h"
 #include "images/objects.h"
+#include "images/png_pictures.h"
