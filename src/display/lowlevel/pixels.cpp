@@ -7,11 +7,13 @@
 namespace {
 
 // The fixed-width writers make no clip test of their own; this one keeps them inside the
-// picture: a column within the row and a byte within the mode's picture.
+// picture: a column within the row, a row within the mode's rows, and a byte within the
+// buffer (the row length times the rows of any mode fits; the last test only matters for
+// a row length set by hand).
 inline bool inside_picture(int x, int y, std::uint32_t row_length) {
-    return x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < row_length &&
-           static_cast<std::uint64_t>(y) * row_length + static_cast<std::uint32_t>(x) <
-               static_cast<std::uint64_t>(Vesa.bufsize);
+    const auto column = static_cast<std::uint32_t>(x), row = static_cast<std::uint32_t>(y);
+    return column < row_length && row < static_cast<std::uint32_t>(Vesa.ysize) &&
+           static_cast<std::uint64_t>(row) * row_length + column < kBufferSize;
 }
 
 }  // namespace
