@@ -1,0 +1,129 @@
+// The game loop, movement, trails, gaps and collisions. The board is the off-screen buffer
+// itself: colour 0 is free, anything else is occupied.
+#include "game/loop.h"
+
+#include <cmath>
+
+#include "display/display_state.h"
+#include "display/lowlevel/pixels.h"
+#include "display/palette.h"
+#include "display/pixels.h"
+#include "display/presentation.h"
+#include "game/random.h"
+#include "game/rounds.h"
+#include "game/steering.h"
+#include "game/worm.h"
+
+namespace {
+
+constexpr int kGapChance = 320;  // a gap starts when a draw is below this
+constexpr int kGapLengthDivisor = 8000;
+constexpr int kGapMinimum = 10;   // frames; with the divisor, gaps last 10 to 14
+constexpr int kKillingCount = 3;  // more occupied test pixels than this kill
+constexpr std::uint8_t kWhite = 63;
+constexpr std::uint8_t kFree = 0;
+
+// The cross round a head pixel: centre, right, left, up, down.
+constexpr int kCrossDx[5] = {0, 1, -1, 0, 0};
+constexpr int kCrossDy[5] = {0, 0, 0, -1, 1};
+
+// Pixels of a cross off the screen are skipped by the pixel writers.
+void draw_cross(int x, int y, std::uint8_t colour) {
+    for (int i = 0; i < 5; ++i) putpixel(x + kCrossDx[i], y + kCrossDy[i], colour);
+}
+
+struct Step {
+    float x;
+    float y;
+    int ix;
+    int iy;
+};
+
+// One step of length 1 from (x, y) along dir. The angle dir * pi is taken in double from
+// the two single-precision values, as are cosine and sine; the position is then rounded to
+// single precision, and the head pixel rounded from it in double.
+Step step_from(float x, float y, float dir) {
+    const double angle = static_cast<double>(dir) * static_cast<double>(pi);
+    Step s;
+    s.x = static_cast<float>(static_cast<double>(x) + std::cos(angle));
+    s.y = static_cast<float>(static_cast<double>(y) + std::sin(angle));
+    s.ix = static_cast<int>(static_cast<double>(s.x) + 0.5);
+    s.iy = static_cast<int>(static_cast<double>(s.y) + 0.5);
+    return s;
+}
+
+void move_worm(player_type& worm) {
+    Step s = step_from(worm.x, worm.y, worm.dir);
+    if (s.ix == worm.ix && s.iy == worm.iy) {
+        worm.x = s.x;
+        worm.y = s.y;
+        s = step_from(worm.x, worm.y, worm.dir);
+    }
+    const std::uint8_t dies = killed(s.ix, s.iy);
+    worm.x = s.x;
+    worm.y = s.y;
+    worm.ix = s.ix;
+    worm.iy = s.iy;
+    if (dies == 1) {
+        worm.alive = 0;
+        get_a_point();
+        setcolor(worm.col, kWhite, kWhite, kWhite);
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void game_loop() {
+    for (;;) game::play_frame();
+}
+
+namespace game {
+
+void play_frame() {
+    vis_players();
+    updateX();
+    plot_players();
+    move_all_fucking_worms();
+    key_handler();
+    if (worms_alive() < 2) restart();
+}
+
+}  // namespace game
+
+void vis_players() {
+    for (const auto& worm : player) {
+        if (worm.active == 1) draw_cross(worm.ix, worm.iy, worm.col);
+    }
+}
+
+void plot_players() {
+    for (auto& worm : player) {
+        if (worm.active != 1) continue;
+        if (worm.hole > 0) {
+            --worm.hole;
+            draw_cross(worm.ix, worm.iy, kFree);
+            continue;
+        }
+        draw_cross(worm.ix, worm.iy, worm.col);
+        if (game::random_number() < kGapChance) {
+            worm.hole =
+                static_cast<std::uint8_t>(game::random_number() / kGapLengthDivisor + kGapMinimum);
+        }
+    }
+}
+
+void move_all_fucking_worms() {
+    for (auto& worm : player) {
+        if (worm.alive == 1) move_worm(worm);
+    }
+}
+
+std::uint8_t killed(int x, int y) {
+    if (x == 0 || y == 0 || x == Vesa.xsize - 1 || y == Vesa.ysize - 1) return 1;
+    // The pixels of the cross the head would have there.
+    int occupied = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (getpixel(x + kCrossDx[i], y + kCrossDy[i]) != kFree) ++occupied;
+    }
+    return occupied > kKillingCount ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+// The running game: the endless frame loop, the worms' heads and trails with their random
+// gaps, one step per frame for every living worm, and the collision test.
+#pragma once
+
+#include <cstdint>
+
+// Runs frame after frame; never returns (the program ends in quit, through Escape).
+[[noreturn]] void game_loop();
+
+// Every active worm's cross (its head pixel and the four beside it) in its colour.
+void vis_players();
+
+// Every active worm's cross again: as trail, or in colour 0 while it is in a gap, whose
+// frames it counts down. A worm that leaves a trail may start a gap of 10 to 14 frames.
+void plot_players();
+
+// Every living worm one step of 1 pixel along its heading (two if the first leaves the
+// head pixel where it was), tested for a collision; a dying worm scores the others and
+// turns white.
+void move_all_fucking_worms();
+
+// 1 if a head moving to pixel (x, y) dies there: on the outermost row or column, or with
+// 4 or 5 of the pixels of its cross occupied. Else 0.
+std::uint8_t killed(int x, int y);
+
+namespace game {
+
+// One pass of the game loop: heads, present, trails, movement, keys, and the next round
+// when fewer than two worms are alive.
+void play_frame();
+
+}  // namespace game

@@ -1,0 +1,18 @@
+// The game's own random numbers: the linear congruential generator of the C standard's
+// sample implementation, so that gaps fall the same way on every machine.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+constexpr int kRandomMax = 32767;         // largest number drawn
+constexpr std::uint32_t kRandomSeed = 1;  // the seed at program start
+
+// The next number, 0 to kRandomMax.
+int random_number();
+
+// Starts the sequence again from seed (kRandomSeed gives the sequence of program start).
+void seed_random(std::uint32_t seed);
+
+}  // namespace game
