@@ -1,0 +1,105 @@
+// Drawing image blocks into drawbuf and capturing areas of it (see image_blocks.h). The
+// working values live in the module's shared scratch variables.
+#include "display/lowlevel/image_blocks.h"
+
+#include <algorithm>
+
+#include "display/display_state.h"
+#include "display/lowlevel/memory_ops.h"
+#include "display/lowlevel/module_state.h"
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 4;
+constexpr std::uint32_t kGroupBytes = 4;
+
+std::uint16_t read_u16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void write_u16(std::uint8_t* bytes, std::uint16_t value) {
+    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// Rows of width pixels that a block of block_bytes holds whole, at most height.
+std::uint16_t rows_held(std::size_t block_bytes, std::uint16_t width, std::uint16_t height) {
+    if (width == 0) return height;
+    const std::size_t rows = (block_bytes - kHeaderBytes) / width;
+    return static_cast<std::uint16_t>(std::min<std::size_t>(rows, height));
+}
+
+void split_row(std::uint32_t width) {
+    rowdwords = static_cast<std::uint16_t>(width / kGroupBytes);
+    tailbytes = static_cast<std::uint16_t>(width % kGroupBytes);
+}
+
+}  // namespace
+
+void _putimage(int x, int y, const std::uint8_t* block, std::size_t block_bytes) {
+    if (x < 0 || x > clipx || y < 0 || y > clipy) return;
+    if (block_bytes < kHeaderBytes) return;
+    blockw = read_u16(block);
+    blockh = read_u16(block + 2);
+    visw = blockw;
+    vish = blockh;
+    if (x + blockw - 1 > clipx) visw = static_cast<std::uint16_t>(clipx - x + 1);
+    if (y + blockh - 1 > clipy) vish = static_cast<std::uint16_t>(clipy - y + 1);
+    vish = std::min(vish, rows_held(block_bytes, blockw, vish));
+    bufskip = scanline - visw;
+    imgskip = static_cast<std::uint32_t>(blockw - visw);
+    split_row(visw);
+    if (visw == 0) return;
+
+    // One copy per row: its 4-byte groups and tail bytes are those of the row split above.
+    const std::uint8_t* source = block + kHeaderBytes;
+    std::uint8_t* destination =
+        drawbuf + static_cast<std::size_t>(y) * scanline + static_cast<std::size_t>(x);
+    for (std::uint16_t row = 0; row < vish; ++row) {
+        copymem(visw, source + static_cast<std::size_t>(row) * blockw,
+                destination + static_cast<std::size_t>(row) * scanline);
+    }
+}
+
+void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
+               std::size_t destination_bytes) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (destination_bytes < kHeaderBytes) return;
+    if (x1 < 0 || x1 > clipx || y1 < 0 || y1 > clipy) {
+        std::fill(destination, destination + kHeaderBytes, 0);
+        return;
+    }
+    // The corners cut at clipx and clipy first, so that no far corner overflows the width.
+    blockw = static_cast<std::uint16_t>(std::min<int>(x2, clipx) - x1 + 1);
+    blockh = static_cast<std::uint16_t>(std::min<int>(y2, clipy) - y1 + 1);
+    blockh = rows_held(destination_bytes, blockw, blockh);
+    bufskip = scanline - blockw;
+    split_row(blockw);
+
+    write_u16(destination, blockw);
+    write_u16(destination + 2, blockh);
+    const std::uint8_t* source =
+        drawbuf + static_cast<std::size_t>(y1) * scanline + static_cast<std::size_t>(x1);
+    std::uint8_t* pixels = destination + kHeaderBytes;
+    for (std::uint16_t row = 0; row < blockh; ++row) {
+        copymem(blockw, source + static_cast<std::size_t>(row) * scanline,
+                pixels + static_cast<std::size_t>(row) * blockw);
+    }
+}
+
+void GETPART(int first, int last, std::uint8_t* destination) {
+    const std::int64_t start = std::max<std::int64_t>(first, 0);
+    const std::int64_t end = std::min<std::int64_t>(last, kBufferSize - 1);
+    const std::int64_t length = end - start + 1;
+    if (length <= 0) {
+        split_row(0);
+        return;
+    }
+    split_row(static_cast<std::uint32_t>(length));
+    const std::uint8_t* source = drawbuf + start;
+    std::uint8_t* target = destination + (start - first);
+    // The single bytes go first, then the 4-byte groups, both ascending.
+    for (std::uint16_t i = 0; i < tailbytes; ++i) target[i] = source[i];
+    copymem(static_cast<std::uint32_t>(length) - tailbytes, source + tailbytes, target + tailbytes);
+}

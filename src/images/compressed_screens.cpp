@@ -1,0 +1,110 @@
+// Saving the picture and the palette as a run-length-compressed file, and loading one
+// back (see compressed_screens.h).
+#include "images/compressed_screens.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "display/allocation.h"
+#include "display/display_state.h"
+#include "display/file_access.h"
+#include "display/palette.h"
+
+namespace {
+
+constexpr std::size_t kSizeBytes = 4;                          // width, height
+constexpr std::size_t kHeadBytes = kSizeBytes + kPaletteSize;  // 772: where the runs start
+constexpr int kLongestRun = 255;
+constexpr std::size_t kWriteBlock = 16384;  // bytes gathered before each write
+
+// Collects the file's bytes and writes them in blocks, so that a run costs no system
+// call of its own. The bytes on disk are those of writing each run as it ends.
+struct block_writer {
+    int handle;
+    std::size_t used;
+    std::uint8_t bytes[kWriteBlock];
+};
+
+void flush(block_writer& writer) {
+    // A failed write is not reported: the routine has no way to say so.
+    files::write(writer.handle, writer.bytes, writer.used);
+    writer.used = 0;
+}
+
+void put_byte(block_writer& writer, std::uint8_t value) {
+    if (writer.used == kWriteBlock) flush(writer);
+    writer.bytes[writer.used++] = value;
+}
+
+void put_u16(block_writer& writer, int value) {
+    put_byte(writer, static_cast<std::uint8_t>(value & 0xFF));
+    put_byte(writer, static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void put_runs(block_writer& writer, const std::uint8_t* pixels, int count) {
+    int offset = 0;
+    while (offset < count) {
+        const std::uint8_t c = pixels[offset];
+        const int limit = std::min(count, offset + kLongestRun);
+        int end = offset + 1;
+        while (end < limit && pixels[end] == c) ++end;
+        put_byte(writer, c);
+        put_byte(writer, static_cast<std::uint8_t>(end - offset));
+        offset = end;
+    }
+}
+
+int stored_u16(const std::uint8_t* bytes) {
+    return bytes[0] + 256 * bytes[1];
+}
+
+// Stores the runs of run_bytes bytes into the picture until it is covered; a colour
+// without its count is ignored.
+void decode_runs(const std::uint8_t* runs, std::size_t run_bytes) {
+    const int picture = Vesa.bufsize;
+    int offset = 0;
+    for (std::size_t i = 0; i + 1 < run_bytes && offset < picture; i += 2) {
+        const int count = std::min<int>(runs[i + 1], picture - offset);
+        std::memset(Vesa.buffert + offset, runs[i], static_cast<std::size_t>(count));
+        offset += count;
+    }
+}
+
+// Reads the whole file of file_bytes bytes and, when its size is the current mode's,
+// takes its palette and picture.
+void load_from(int handle, std::size_t file_bytes) {
+    auto* mbuf = static_cast<std::uint8_t*>(library_allocate(file_bytes));
+    if (mbuf == nullptr) return;
+    const std::size_t got = files::read(handle, mbuf, file_bytes);
+    if (got >= kHeadBytes && stored_u16(mbuf) == Vesa.xsize && stored_u16(mbuf + 2) == Vesa.ysize) {
+        if (Vesa.setpal == 1) setpal(reinterpret_cast<std::uintptr_t>(mbuf + kSizeBytes));
+        decode_runs(mbuf + kHeadBytes, got - kHeadBytes);
+    }
+    library_release(mbuf);
+}
+
+}  // namespace
+
+void save_mca_lfb(const char* filename) {
+    const int handle = files::open_or_create(filename);
+    if (handle == files::kNoFile) return;
+    block_writer writer;
+    writer.handle = handle;
+    writer.used = 0;
+    put_u16(writer, Vesa.xsize);
+    put_u16(writer, Vesa.ysize);
+    for (const std::uint8_t component : Vesa.rgb) put_byte(writer, component);
+    put_runs(writer, Vesa.buffert, Vesa.bufsize);
+    flush(writer);
+    files::close(handle);
+}
+
+void load_mca_lfb(const char* filename) {
+    const int handle = files::open_for_reading(filename);
+    if (handle == files::kNoFile) return;
+    const std::size_t file_bytes = files::length(handle);
+    // A file without its whole head is not read at all.
+    if (file_bytes >= kHeadBytes) load_from(handle, file_bytes);
+    files::close(handle);
+}

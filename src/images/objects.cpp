@@ -1,0 +1,147 @@
+// The image table, image files and drawing a slot's image clipped at all four edges.
+#include "images/objects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "display/allocation.h"
+#include "display/display_state.h"
+#include "display/file_access.h"
+#include "display/lowlevel/image_blocks.h"
+#include "display/lowlevel/memory_ops.h"
+
+std::uint8_t* obj[kObjectSlots];
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 4;
+
+// What the table knows of the block it gave a slot: its address, and how many of its
+// bytes hold defined data. A slot pointing elsewhere holds a block of its caller's.
+struct slot_record {
+    const std::uint8_t* block;
+    std::size_t bytes;
+};
+
+slot_record records[kObjectSlots];
+
+bool valid_slot(int n) {
+    return n >= 0 && n < kObjectSlots;
+}
+
+bool block_is_ours(int n) {
+    return obj[n] != nullptr && obj[n] == records[n].block;
+}
+
+// Releases slot n's block (only one the table allocated: a caller's own block is the
+// caller's to release) and empties the slot.
+void empty_slot(int n) {
+    if (block_is_ours(n)) library_release(obj[n]);
+    obj[n] = nullptr;
+    records[n] = {nullptr, 0};
+}
+
+// Gives slot n a zeroed block with room for pixel_bytes bytes behind the header, after
+// releasing the one it held. False, with the slot empty and the error text set, when
+// that cannot be done.
+bool prepare_slot(std::size_t pixel_bytes, int n) {
+    if (!valid_slot(n)) {
+        Vesa.errormsg = "GETIMAGE_empty POINTER ERROR";
+        return false;
+    }
+    empty_slot(n);
+    const std::size_t bytes = pixel_bytes + kHeaderBytes;
+    auto* block = pixel_bytes > SIZE_MAX - kHeaderBytes
+                      ? nullptr
+                      : static_cast<std::uint8_t*>(library_allocate(bytes));
+    if (block == nullptr) {
+        Vesa.errormsg = "GETIMAGE_empty POINTER ERROR";
+        return false;
+    }
+    // The header must be zero; the pixels too, so that no old heap contents reach the
+    // screen.
+    std::memset(block, 0, bytes);
+    obj[n] = block;
+    records[n] = {block, bytes};
+    return true;
+}
+
+std::int64_t read_u16(const std::uint8_t* bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
+
+// Rows of width ix that block_bytes hold whole behind the header.
+std::int64_t rows_held(std::size_t block_bytes, std::int64_t ix) {
+    if (block_bytes < kHeaderBytes) return 0;
+    if (ix == 0 || block_bytes == SIZE_MAX) return INT64_MAX;
+    return static_cast<std::int64_t>((block_bytes - kHeaderBytes) / static_cast<std::size_t>(ix));
+}
+
+// The image with its corner left of or above the screen, clipped at all four edges
+// against Vesa.xmax and Vesa.ymax, rows Vesa.xsize apart. Worked in 64 bits, so that no
+// position overflows.
+int put_clipped(std::int64_t x1, std::int64_t y1, const std::uint8_t* block,
+                std::size_t block_bytes) {
+    // Every block the table gives has its four header bytes, zero unless written.
+    const std::int64_t ix = read_u16(block);
+    const std::int64_t iy = read_u16(block + 2);
+    if (ix + x1 < 1 || iy + y1 < 1) return 2;
+
+    const std::int64_t lnvx = x1 < 0 ? -x1 : 0;
+    const std::int64_t lnvy = y1 < 0 ? -y1 : 0;
+    const std::int64_t hnvx = std::max<std::int64_t>(ix + x1 - 1 - Vesa.xmax, 0);
+    const std::int64_t hnvy = std::max<std::int64_t>(iy + y1 - 1 - Vesa.ymax, 0);
+    const std::int64_t width = ix - (lnvx + hnvx);
+    // Rows lnvy up to the first row past the bottom edge, of those the block holds whole.
+    const std::int64_t end_row = std::min(iy - hnvy, rows_held(block_bytes, ix));
+    const std::int64_t rows = end_row - lnvy;
+    if (width <= 0 || rows <= 0) return 0;
+
+    const std::uint8_t* imoff = block + kHeaderBytes + ix * lnvy + lnvx;
+    std::uint8_t* destoff =
+        Vesa.buffert + std::max<std::int64_t>(x1, 0) + std::max<std::int64_t>(y1, 0) * Vesa.xsize;
+    for (std::int64_t row = 0; row < rows; ++row) {
+        copymem(static_cast<std::uint32_t>(width), imoff + row * ix, destoff + row * Vesa.xsize);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void initobj() {
+    // The blocks stay allocated: the table is emptied before any image is loaded.
+    std::fill(std::begin(obj), std::end(obj), nullptr);
+    std::fill(std::begin(records), std::end(records), slot_record{nullptr, 0});
+}
+
+void getimage_empty(int size, int n) {
+    // A negative size asks for more than any allocation gives.
+    prepare_slot(size < 0 ? SIZE_MAX : static_cast<std::size_t>(size), n);
+}
+
+void load_obj(int n, const char* filename) {
+    const int handle = files::open_for_update(filename);
+    if (handle == files::kNoFile) {
+        Vesa.errormsg = "LOAD_OBJ FILEERROR";
+        return;
+    }
+    const std::size_t length = files::length(handle);
+    if (prepare_slot(length, n)) records[n].bytes = files::read(handle, obj[n], length);
+    files::close(handle);
+}
+
+int putimage(int x1, int y1, int n) {
+    if (!valid_slot(n) || obj[n] == nullptr) return 1;
+    if (x1 >= Vesa.xsize && y1 >= Vesa.ysize) return 0;
+    if (x1 >= 0 && y1 >= 0) {
+        _putimage(x1, y1, obj[n], obj_bytes(n));
+        return 0;
+    }
+    return put_clipped(x1, y1, obj[n], obj_bytes(n));
+}
+
+std::size_t obj_bytes(int n) {
+    if (!valid_slot(n) || obj[n] == nullptr) return 0;
+    return block_is_ours(n) ? records[n].bytes : SIZE_MAX;
+}
