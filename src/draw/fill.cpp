@@ -1,0 +1,159 @@
+// Flood fill on an explicit stack (see fill.h). The fill reads and paints the picture's
+// bytes directly: rows of Vesa.xsize bytes at drawbuf, the bytes that getpixel reads and
+// putpixel writes once a mode is set, without a call per pixel.
+#include "draw/fill.h"
+
+#include "display/allocation.h"
+#include "display/display_state.h"
+#include "display/lowlevel/module_state.h"
+#include "display/pixels.h"
+
+std::int16_t* stack_x;
+std::int16_t* stack_y;
+int sco;
+int scomax;
+std::uint8_t fc;
+std::uint8_t sc;
+
+namespace {
+
+// Entries each stack has room for during a fill; 0 outside one.
+int stack_room;
+
+// The picture being filled and the two colours of the fill.
+struct Region {
+    std::uint8_t* pixels;
+    int width;
+    int height;
+    std::uint8_t from;  // sc
+    std::uint8_t to;    // fc
+};
+
+struct Stack {
+    std::int16_t* xs;
+    std::int16_t* ys;
+    int count;
+    int room;
+};
+
+Region current_region() {
+    return Region{drawbuf, Vesa.xsize, Vesa.ysize, sc, fc};
+}
+
+bool on_picture(int x, int y) {
+    return x >= 0 && y >= 0 && x < Vesa.xsize && y < Vesa.ysize;
+}
+
+// Pushes the pair, narrowed to 16 bits. While fc differs from sc no pixel is pushed twice,
+// so a fill never finds the stack full; the test guards the routines called on their own.
+inline void push(Stack& stack, int x, int y) {
+    if (static_cast<unsigned>(stack.count) >= static_cast<unsigned>(stack.room)) return;
+    stack.xs[stack.count] = static_cast<std::int16_t>(x);
+    stack.ys[stack.count] = static_cast<std::int16_t>(y);
+    ++stack.count;
+}
+
+// A neighbour of the region is pushed first and painted at once, before the next one is
+// looked at.
+inline void take(const Region& region, Stack& stack, int x, int y, std::uint8_t* pixel) {
+    if (*pixel != region.from) return;
+    push(stack, x, y);
+    *pixel = region.to;
+}
+
+// Right, below, left, above: the one above, pushed last, is the next to be popped.
+inline void test_neighbours(const Region& region, Stack& stack, int x, int y) {
+    std::uint8_t* pixel = region.pixels + static_cast<std::size_t>(y) * region.width + x;
+    if (x + 1 < region.width) take(region, stack, x + 1, y, pixel + 1);
+    if (y + 1 < region.height) take(region, stack, x, y + 1, pixel + region.width);
+    if (x > 0) take(region, stack, x - 1, y, pixel - 1);
+    if (y > 0) take(region, stack, x, y - 1, pixel - region.width);
+}
+
+inline void pop_and_test(const Region& region, Stack& stack) {
+    --stack.count;
+    test_neighbours(region, stack, stack.xs[stack.count], stack.ys[stack.count]);
+}
+
+Stack global_stack() {
+    return Stack{stack_x, stack_y, sco, stack_room};
+}
+
+bool filling() {
+    return stack_x != nullptr && stack_y != nullptr;
+}
+
+void release_stacks() {
+    library_release(stack_x);
+    library_release(stack_y);
+    stack_x = nullptr;
+    stack_y = nullptr;
+    stack_room = 0;
+}
+
+}  // namespace
+
+std::uint8_t fill(int sx, int sy, std::uint8_t c) {
+    stack_x = nullptr;
+    stack_y = nullptr;
+    sco = 0;
+    fc = c;
+    const bool start_on_picture = on_picture(sx, sy);
+    sc = start_on_picture ? drawbuf[sy * Vesa.xsize + sx] : 0;
+    // Painting in the start colour would leave every painted pixel matching again, and a
+    // start point off the picture has no region: both are nothing to do.
+    if (!start_on_picture || sc == fc) return 0;
+    if (Vesa.gramode >= kModeCount) {
+        // Without a writer the start pixel stays as it is and the region could never be
+        // used up; its putpixel stores the error text and the fill stops there.
+        putpixel(sx, sy, fc);
+        return 0;
+    }
+
+    const int entries = Vesa.xsize * Vesa.ysize;
+    const std::size_t bytes = sizeof(std::int16_t) * static_cast<std::size_t>(entries);
+    stack_x = static_cast<std::int16_t*>(library_allocate(bytes));
+    stack_y = static_cast<std::int16_t*>(library_allocate(bytes));
+    if (!filling()) {
+        release_stacks();
+        Vesa.errormsg = "FILL POINTER ERROR";
+        return 1;
+    }
+    stack_room = entries;
+
+    const Region region = current_region();
+    Stack stack = global_stack();
+    int high_water = scomax;
+    drawbuf[sy * region.width + sx] = fc;
+    test_neighbours(region, stack, sx, sy);
+    while (stack.count > 0) {
+        if (stack.count > high_water) high_water = stack.count;
+        pop_and_test(region, stack);
+    }
+    scomax = high_water;
+    sco = 0;
+    release_stacks();
+    return 0;
+}
+
+void test(int x, int y) {
+    if (!filling() || !on_picture(x, y)) return;
+    Stack stack = global_stack();
+    test_neighbours(current_region(), stack, x, y);
+    sco = stack.count;
+}
+
+void addstack(int x, int y) {
+    if (!filling()) return;
+    Stack stack = global_stack();
+    push(stack, x, y);
+    sco = stack.count;
+}
+
+void decstack() {
+    if (!filling() || sco <= 0 || sco > stack_room) return;
+    Stack stack = global_stack();
+    --stack.count;
+    sco = stack.count;
+    test(stack.xs[stack.count], stack.ys[stack.count]);
+}

@@ -1,0 +1,36 @@
+// The zone table (see zones.h).
+#include "draw/zones.h"
+
+zonetype zone[kZoneCount];
+std::int16_t zoneco = -1;
+
+namespace {
+
+bool contains(const zonetype& z, std::int16_t x, std::int16_t y) {
+    return z.x1 <= x && x <= z.x2 && z.y1 <= y && y <= z.y2;
+}
+
+}  // namespace
+
+std::int16_t addzone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                     std::int16_t ret) {
+    if (zoneco >= kZoneCount - 1) return -1;
+    ++zoneco;
+    zone[zoneco] = zonetype{x1, y1, x2, y2, ret};
+    return zoneco;
+}
+
+std::int16_t getzone(std::int16_t x, std::int16_t y) {
+    // The lowest index wins where zones overlap.
+    for (int n = 0; n <= zoneco; ++n)
+        if (contains(zone[n], x, y)) return zone[n].ret;
+    return 0;
+}
+
+void removezone(std::int16_t nr) {
+    if (nr < 0 || nr > zoneco) return;
+    // The last zone moves into the gap, so its index changes and so may which of two
+    // overlapping zones getzone finds first.
+    zone[nr] = zone[zoneco];
+    --zoneco;
+}
