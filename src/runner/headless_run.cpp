@@ -1,0 +1,155 @@
+// Wiring the game to the headless machine: frame n is the game loop's n-th call of
+// key_handler. When it reads the keyboard buffer the runner types that frame's keys, adds
+// the worms to the trace and saves the shots of the picture the frame presented.
+#include "runner/headless_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/display_state.h"
+#include "game/keyboard.h"
+#include "game/start.h"
+#include "platform/headless.h"
+#include "runner/key_script.h"
+#include "runner/options.h"
+#include "runner/shots.h"
+#include "runner/trace.h"
+
+namespace runner {
+namespace {
+
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kEscapeScan = 1;
+constexpr const char* kProgramName = "tarvelix-headless";
+
+struct Run {
+    KeyScript keys;
+    TraceFile trace;
+    std::vector<ShotRequest> shots;  // by frame
+    std::size_t next_shot = 0;       // the first shot not yet written
+    long end_frame = 1;              // Escape alone is typed during this frame
+    long frame = 0;                  // key_handler calls so far
+    std::uint64_t pictures = 0;      // pictures presented so far
+    Screen screen;                   // the last picture of a frame with a shot to take
+    long screen_frame = -1;          // the frame that picture belongs to
+};
+
+Run g_run;
+
+bool shot_wanted(long frame) {
+    return g_run.next_shot < g_run.shots.size() && g_run.shots[g_run.next_shot].frame == frame;
+}
+
+// Ends the run at once with kStatusOutputFailed. Also called from the exit handler, where
+// exit may not be called again, so it ends through _Exit after flushing what is written.
+[[noreturn]] void fail_output(const std::string& message) {
+    std::string ignored;
+    close_trace(&g_run.trace, &ignored);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::_Exit(kStatusOutputFailed);
+}
+
+void write_shots(long frame) {
+    while (shot_wanted(frame)) {
+        std::string error;
+        const std::string& file = g_run.shots[g_run.next_shot].file;
+        ++g_run.next_shot;
+        if (!write_screen(g_run.screen, file, &error)) fail_output(error);
+    }
+}
+
+void type_keys(long frame) {
+    const auto keys = g_run.keys.find(frame);
+    if (keys == g_run.keys.end()) return;
+    // Keys past what the BIOS buffer takes are lost, as on the real keyboard.
+    for (const std::uint8_t code : keys->second) headless::type(code);
+}
+
+// Each completed picture. The first is the title screen, frame 0, during which the keys of
+// frame 0 are typed (the game drops them, as it drops every key typed then). Every later
+// picture belongs to the frame whose key_handler comes next: the last one before it, that
+// frame's own present, is what the frame shows.
+void on_picture() {
+    ++g_run.pictures;
+    const long frame = g_run.pictures == 1 ? 0 : g_run.frame + 1;
+    if (shot_wanted(frame)) {
+        capture_screen(Vesa.xsize, Vesa.ysize, &g_run.screen);
+        g_run.screen_frame = frame;
+    }
+    if (frame == 0) {
+        write_shots(0);
+        type_keys(0);
+    }
+}
+
+void on_key_read() {
+    const long frame = ++g_run.frame;
+    if (frame == g_run.end_frame) {
+        headless::type(kEscapeCode, kEscapeScan);
+    } else {
+        type_keys(frame);
+    }
+    if (g_run.trace.file != nullptr) add_trace_frame(frame, &g_run.trace);
+    if (g_run.screen_frame == frame) write_shots(frame);
+}
+
+// At exit, after the game's report: the trace is completed, and shots the run never
+// reached are reported.
+void finish_run() {
+    std::string error;
+    if (!close_trace(&g_run.trace, &error)) fail_output(error);
+    if (g_run.next_shot < g_run.shots.size()) {
+        const ShotRequest& shot = g_run.shots[g_run.next_shot];
+        fail_output("no shot of frame " + std::to_string(shot.frame) + " for " + shot.file +
+                    ": the run ended in frame " + std::to_string(g_run.frame));
+    }
+}
+
+long last_named_frame(const Options& options) {
+    long last = 0;
+    if (!g_run.keys.empty()) last = g_run.keys.rbegin()->first;
+    for (const auto& shot : options.shots) last = std::max(last, shot.frame);
+    return last;
+}
+
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    return kStatusBadArguments;
+}
+
+}  // namespace
+
+int run_headless(int argc, const char* const* argv) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &error)) return refuse(error);
+    if (options.help) {
+        std::fputs(kRunnerUsage, stdout);
+        return 0;
+    }
+    if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, &error)) {
+        return refuse(error);
+    }
+    if (!options.trace_file.empty() && !open_trace(options.trace_file, &g_run.trace, &error)) {
+        return refuse(error);
+    }
+
+    g_run.shots = options.shots;
+    std::stable_sort(g_run.shots.begin(), g_run.shots.end(),
+                     [](const ShotRequest& a, const ShotRequest& b) { return a.frame < b.frame; });
+    g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
+
+    headless::on_frame_complete(on_picture);
+    game::key_read_observer = on_key_read;
+    std::atexit(finish_run);
+
+    std::vector<const char*> game_argv = {"tarvelix"};
+    if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
+    game_main(static_cast<int>(game_argv.size()), game_argv.data());
+}
+
+}  // namespace runner

@@ -1,0 +1,116 @@
+// Parsing key scripts.
+#include "runner/key_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/options.h"
+
+namespace runner {
+namespace {
+
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr char kCodeMark = '#';
+constexpr int kLargestCode = 255;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::vector<std::string> split_blanks(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i])) ++i;
+        if (i > start) tokens.push_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// "#C" with C decimal 0 to 255.
+bool parse_code(const std::string& digits, std::uint8_t* code) {
+    if (digits.empty() || digits.size() > 3) return false;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kLargestCode) return false;
+    *code = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool parse_token(const std::string& token, std::uint8_t* code) {
+    if (token == "esc") {
+        *code = kEscapeCode;
+        return true;
+    }
+    if (token.size() == 1) {
+        const auto c = static_cast<unsigned char>(token[0]);
+        if (c < 0x21 || c > 0x7E) return false;
+        *code = c;
+        return true;
+    }
+    if (token[0] == kCodeMark) return parse_code(token.substr(1), code);
+    return false;
+}
+
+}  // namespace
+
+bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
+                      std::string* error) {
+    std::size_t start = 0;
+    long line_number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++line_number;
+
+        const auto tokens = split_blanks(line);
+        if (tokens.empty() || tokens[0][0] == kCodeMark) continue;
+        const std::string where = source_name + ":" + std::to_string(line_number) + ": ";
+        long frame = 0;
+        if (!parse_frame_number(tokens[0], &frame)) {
+            *error = where + "the line must start with a frame number, 0 to " +
+                     std::to_string(kMaxFrame) + ", not '" + tokens[0] + "'";
+            return false;
+        }
+        auto& keys = (*script)[frame];
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            std::uint8_t code = 0;
+            if (!parse_token(tokens[i], &code)) {
+                *error = where + "unknown key '" + tokens[i] +
+                         "' (a single printable character, #C with C from 0 to 255, or esc)";
+                return false;
+            }
+            keys.push_back(code);
+        }
+    }
+    return true;
+}
+
+bool load_key_script(const std::string& path, KeyScript* script, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = path + ": cannot read the key script: " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = path + ": cannot read the key script";
+        return false;
+    }
+    return parse_key_script(text, path, script, error);
+}
+
+}  // namespace runner

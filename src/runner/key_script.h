@@ -1,0 +1,27 @@
+// Key scripts: which keys the runner types in which frame. A line "N TOKEN..." names the
+// keys typed during frame N, in order; tokens are separated by blanks: "#C" is character
+// code C (0 to 255), "esc" is Escape, any other single printable character stands for
+// itself. Lines whose first non-blank character is '#' are comments; blank lines are
+// skipped. Frame 0 is the title screen. Several lines may name the same frame.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// Frame number to the character codes typed during it, in typing order.
+using KeyScript = std::map<long, std::vector<std::uint8_t>>;
+
+// Parses the text of a key script. On a malformed line returns false with a message that
+// names source_name and the line number in error.
+bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
+                      std::string* error);
+
+// Reads and parses the key script file path; an unreadable file is reported like a
+// malformed line.
+bool load_key_script(const std::string& path, KeyScript* script, std::string* error);
+
+}  // namespace runner

@@ -1,0 +1,132 @@
+// Parsing the runner's command line.
+#include "runner/options.h"
+
+namespace runner {
+
+const char* const kRunnerUsage =
+    "Usage: tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...\n"
+    "Plays the game on the headless machine, from the current directory's data files.\n"
+    "  ARG            the game's argument: display mode and number of worms, as in tarvelix\n"
+    "  --keys FILE    key script: lines 'N TOKEN...', the keys typed during frame N\n"
+    "  --frames N     Escape is typed during frame N+1, which ends the run\n"
+    "  --trace FILE   CSV of every worm in every frame\n"
+    "  --shot N:FILE  the screen of frame N (0: the title screen), PNG for *.png, else raw\n";
+
+bool parse_frame_number(const std::string& text, long* frame) {
+    if (text.empty() || text.size() > 9) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxFrame) return false;
+    *frame = value;
+    return true;
+}
+
+namespace {
+
+// Splits "--name=value" into name and value; a plain "--name" has no value.
+void split_option(const std::string& argument, std::string* name, std::string* value,
+                  bool* has_value) {
+    const auto equals = argument.find('=');
+    *has_value = equals != std::string::npos;
+    *name = argument.substr(0, equals);
+    *value = *has_value ? argument.substr(equals + 1) : std::string();
+}
+
+bool parse_shot(const std::string& value, ShotRequest* shot, std::string* error) {
+    const auto colon = value.find(':');
+    if (colon == std::string::npos || colon + 1 == value.size() ||
+        !parse_frame_number(value.substr(0, colon), &shot->frame)) {
+        *error = "--shot wants N:FILE with a frame number N (0 to " + std::to_string(kMaxFrame) +
+                 ") and a file name, not '" + value + "'";
+        return false;
+    }
+    shot->file = value.substr(colon + 1);
+    return true;
+}
+
+bool set_once(const std::string& name, const std::string& value, std::string* target,
+              std::string* error) {
+    if (!target->empty()) {
+        *error = name + " given twice";
+        return false;
+    }
+    if (value.empty()) {
+        *error = name + " wants a file name";
+        return false;
+    }
+    *target = value;
+    return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
+    bool frames_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--", 0) != 0) {
+            if (options->has_game_argument) {
+                *error = "only one game argument may be given, not both '" +
+                         options->game_argument + "' and '" + argument + "'";
+                return false;
+            }
+            options->has_game_argument = true;
+            options->game_argument = argument;
+            continue;
+        }
+        std::string name;
+        std::string value;
+        bool has_value = false;
+        split_option(argument, &name, &value, &has_value);
+        if (name == "--help" && !has_value) {
+            options->help = true;
+            continue;
+        }
+        if (name != "--keys" && name != "--frames" && name != "--trace" && name != "--shot") {
+            *error = "unknown option '" + argument + "'";
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= argc) {
+                *error = name + " wants a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (name == "--keys") {
+            if (!set_once(name, value, &options->keys_file, error)) return false;
+        } else if (name == "--trace") {
+            if (!set_once(name, value, &options->trace_file, error)) return false;
+        } else if (name == "--frames") {
+            if (frames_given) {
+                *error = "--frames given twice";
+                return false;
+            }
+            if (!parse_frame_number(value, &options->frames)) {
+                *error = "--frames wants a number of frames, 0 to " + std::to_string(kMaxFrame) +
+                         ", not '" + value + "'";
+                return false;
+            }
+            frames_given = true;
+        } else {
+            ShotRequest shot;
+            if (!parse_shot(value, &shot, error)) return false;
+            options->shots.push_back(shot);
+        }
+    }
+    if (frames_given) {
+        for (const auto& shot : options->shots) {
+            if (shot.frame > options->frames + 1) {
+                *error = "shot of frame " + std::to_string(shot.frame) +
+                         " lies past the run's last frame, " + std::to_string(options->frames + 1);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace runner

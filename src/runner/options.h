@@ -1,0 +1,38 @@
+// The headless runner's command line: the game's own argument and the runner's options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// A picture to save: the screen of frame `frame` (0 is the title screen) into `file`.
+struct ShotRequest {
+    long frame;
+    std::string file;
+};
+
+struct Options {
+    bool has_game_argument = false;
+    std::string game_argument;  // handed to the game as its one argument
+    std::string keys_file;      // empty: no key script
+    long frames = -1;           // -1: end after the last frame the script or a shot names
+    std::string trace_file;     // empty: no trace
+    std::vector<ShotRequest> shots;
+    bool help = false;  // --help: print the runner's usage and start nothing
+};
+
+// The largest frame number an option or a key script may name.
+constexpr long kMaxFrame = 100000000;
+
+// Reads tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...
+// (each option also as --name=VALUE). On a mistake returns false with a message in error.
+bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
+
+// Reads a frame number: decimal digits only, 0 to kMaxFrame.
+bool parse_frame_number(const std::string& text, long* frame);
+
+// The runner's usage text.
+extern const char* const kRunnerUsage;
+
+}  // namespace runner
