@@ -1,0 +1,44 @@
+// The end request of the SDL machine (see sdl_ending.h).
+#include "platform/sdl_ending.h"
+
+#include <signal.h>
+
+#include "platform/sdl_terminal.h"
+
+namespace sdl_machine {
+namespace {
+
+volatile sig_atomic_t g_end_requested = 0;
+
+// Only async-signal-safe work here: a flag, or, when the game has not acted on the first
+// signal, the terminal's settings back and the signal's default action.
+void on_end_signal(int signal_number) {
+    if (g_end_requested == 0) {
+        g_end_requested = 1;
+        return;
+    }
+    restore_terminal();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+    struct sigaction action = {};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void request_end() {
+    g_end_requested = 1;
+}
+
+bool end_requested() {
+    return g_end_requested != 0;
+}
+
+}  // namespace sdl_machine

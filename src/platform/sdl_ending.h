@@ -1,0 +1,16 @@
+// How the SDL machine ends the program: closing the window, Ctrl+C and SIGTERM only ask
+// for the end; the machine then hands the game an Escape key, so that the game ends
+// through its own quit, with its report and exit status 0.
+#pragma once
+
+namespace sdl_machine {
+
+// Catches SIGINT and SIGTERM: the first asks for the end; a second one while the end is
+// pending restores the terminal and ends the process the signal's default way.
+void install_signal_handlers();
+
+// Asks for the end of the program. It stays asked for.
+void request_end();
+bool end_requested();
+
+}  // namespace sdl_machine

@@ -1,0 +1,39 @@
+// The SDL machine's window: one window titled "Tarvelix 32" that shows the picture in video
+// memory through the colour registers, sharp and evenly enlarged, with black borders.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/sdl_view.h"
+
+namespace sdl_machine {
+
+// Opens the window for a picture of the given size, or resizes the open one, and shows it
+// black. Returns false when no window can be opened.
+bool open_picture_window(Size picture);
+
+// Closes the window; nothing happens when none is open.
+void close_picture_window();
+
+bool picture_window_open();
+
+// The size of the picture the window shows (0 x 0 when closed).
+Size window_picture_size();
+
+// Converts the picture (its size's worth of palette indices, rows from the top) through
+// the 768 bytes of 6-bit colour registers into the window's texture, ready to be shown.
+void prepare_picture(const std::uint8_t* pixels, const std::uint8_t* registers);
+
+// Shows the picture last prepared, laid out for the window's present size.
+void show_picture();
+
+// Switches between a window and full screen on the desktop.
+void toggle_fullscreen();
+
+// Acts on a window event: draws the picture again when the window was uncovered or
+// resized; hides the mouse cursor over the picture and shows it over the borders.
+void handle_window_event(const SDL_Event& event);
+
+}  // namespace sdl_machine
