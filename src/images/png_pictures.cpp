@@ -2,6 +2,7 @@
 #include "images/png_pictures.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -9,11 +10,18 @@
 #include <cstring>
 #include <memory>
 
+#include "assets/whole_files.h"
+
 namespace png_pictures {
 namespace {
 
 constexpr int kPaletteEntries = 256;
 constexpr std::size_t kSignatureBytes = 8;
+// Deflate turns one compressed byte into at most about 1032; a PNG that claims more
+// pixel bytes than its size allows this way is damaged, and is refused before the
+// pixels are allocated.
+constexpr std::uint64_t kMostPixelBytesPerFileByte = 1040;
+constexpr std::uint64_t kSmallestClaimChecked = 1 << 20;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -35,7 +43,14 @@ bool fail(std::string* error, const std::string& path, const std::string& proble
     return false;
 }
 
-bool write_stream(std::FILE* file, const Picture& picture, std::string* libpng_message) {
+void append_to_vector(png_structp png, png_bytep data, png_size_t count) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + count);
+}
+
+void flush_nothing(png_structp) {}
+
+bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::string* libpng_message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, libpng_message, on_png_error,
                                               on_png_warning);
     if (png == nullptr) return false;
@@ -44,13 +59,14 @@ bool write_stream(std::FILE* file, const Picture& picture, std::string* libpng_m
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, append_to_vector, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[kPaletteEntries];
     for (int i = 0; i < kPaletteEntries; ++i) {
-        colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
+        colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1],
+                      picture.palette[3 * i + 2]};
     }
     png_set_PLTE(png, info, colours, kPaletteEntries);
     png_write_info(png, info);
@@ -62,7 +78,14 @@ bool write_stream(std::FILE* file, const Picture& picture, std::string* libpng_m
     return true;
 }
 
-bool read_stream(std::FILE* file, Picture* picture, std::string* problem) {
+// Whether a file of file_bytes can hold the rows of a width x height picture.
+bool size_is_plausible(png_uint_32 width, png_uint_32 height, std::uint64_t file_bytes) {
+    const std::uint64_t claimed = (std::uint64_t{width} + 1) * height;
+    return claimed <= kSmallestClaimChecked || claimed / kMostPixelBytesPerFileByte <= file_bytes;
+}
+
+bool read_stream(std::FILE* file, std::uint64_t file_bytes, Picture* picture,
+                 std::string* problem) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, problem, on_png_error, on_png_warning);
     if (png == nullptr) return false;
@@ -71,6 +94,7 @@ bool read_stream(std::FILE* file, Picture* picture, std::string* problem) {
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
+        *problem = "damaged PNG (" + *problem + ")";
         return false;
     }
     png_init_io(png, file);
@@ -78,11 +102,19 @@ bool read_stream(std::FILE* file, Picture* picture, std::string* problem) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
-        *problem = "not an 8-bit palettised PNG";
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+        *problem = "not a palettised PNG (save it with indexed colours, 256 at most)";
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    if (!size_is_plausible(width, height, file_bytes)) {
+        *problem = "claims " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels, more than its " + std::to_string(file_bytes) + " bytes can hold";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // Pictures of 1, 2 or 4 bits per pixel are read as one index per byte.
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     png_colorp colours = nullptr;
@@ -98,7 +130,8 @@ bool read_stream(std::FILE* file, Picture* picture, std::string* problem) {
     picture->height = static_cast<int>(height);
     picture->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = picture->pixels.data() + std::size_t{y} * width;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = picture->pixels.data() + std::size_t{y} * width;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -119,17 +152,10 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
         picture.palette.size() != 3 * kPaletteEntries) {
         return fail(error, path, "no picture to write (empty or inconsistent sizes)");
     }
-    const std::string temporary = path + ".part";
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return fail(error, path, std::strerror(errno));
-    std::string message = "cannot write PNG";
-    const bool written = write_stream(file.get(), picture, &message);
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail(error, path, written && closed ? std::strerror(errno) : message);
-    }
-    return true;
+    std::vector<std::uint8_t> bytes;
+    std::string message = "cannot encode PNG";
+    if (!encode(picture, &bytes, &message)) return fail(error, path, message);
+    return assets::write_file_atomically(path, bytes, error);
 }
 
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
@@ -140,9 +166,13 @@ bool read_png(const std::string& path, Picture* picture, std::string* error) {
         png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
         return fail(error, path, "not a PNG file");
     }
-    std::string problem = "damaged PNG";
+    struct stat info;
+    if (::fstat(fileno(file.get()), &info) != 0) return fail(error, path, std::strerror(errno));
+    std::string problem = "unknown libpng error";
     Picture read;
-    if (!read_stream(file.get(), &read, &problem)) return fail(error, path, problem);
+    if (!read_stream(file.get(), static_cast<std::uint64_t>(info.st_size), &read, &problem)) {
+        return fail(error, path, problem);
+    }
     *picture = std::move(read);
     return true;
 }

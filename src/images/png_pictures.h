@@ -33,9 +33,11 @@ std::vector<std::uint8_t> widen_palette(const std::uint8_t* palette6);
 // and puts a message naming the file and the problem in error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
 
-// Reads an 8-bit palettised PNG (a palette of up to 256 entries; missing entries read as
-// black). On failure (missing, not a PNG, another kind of PNG, truncated) returns false
-// and puts a message naming the file and the problem in error.
+// Reads a palettised PNG of 1, 2, 4 or 8 bits per pixel as one index per pixel (a
+// palette of up to 256 entries; missing entries read as black). On failure (missing,
+// not a PNG, another kind of PNG, truncated or damaged, or claiming more pixels than
+// its size can hold) returns false and puts a message naming the file and the problem
+// in error.
 bool read_png(const std::string& path, Picture* picture, std::string* error);
 
 }  // namespace png_pictures
