@@ -16,6 +16,8 @@ constexpr const char* kWindowTitle = "Tarvelix 32";
 // desktop adds, so that the whole window fits on the screen.
 constexpr int kDecorationRoom = 64;
 constexpr Uint32 kFallbackFormat = SDL_PIXELFORMAT_ARGB8888;
+constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the rasteriser
+constexpr const char* kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
 
 struct WindowState {
     SDL_Window* window = nullptr;
@@ -64,12 +66,44 @@ Uint32 choose_texture_format() {
     return kFallbackFormat;
 }
 
+// Whether the renderer's OpenGL is rasterised by the CPU (Mesa's llvmpipe, softpipe or
+// swrast, as on machines without a graphics driver and under Xvfb).
+bool renders_on_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    const char* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+    if (name == nullptr) return false;
+    for (const char* rasteriser : kCpuRasterisers) {
+        if (std::strstr(name, rasteriser) != nullptr) return true;
+    }
+    return false;
+}
+
+// Whether the user chose how SDL draws, through SDL's own variables.
+bool user_chose_renderer() {
+    return SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr ||
+           SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) != nullptr;
+}
+
 bool create_renderer() {
     g_state.renderer = SDL_CreateRenderer(g_state.window, -1, 0);
     if (g_state.renderer == nullptr) {
         g_state.renderer = SDL_CreateRenderer(g_state.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (g_state.renderer == nullptr) return false;
+    // OpenGL drawn by the CPU costs several times what SDL's own software renderer does,
+    // which then writes straight to the window system's shared memory.
+    if (!user_chose_renderer() && renders_on_cpu(g_state.renderer)) {
+        SDL_DestroyRenderer(g_state.renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        g_state.renderer = SDL_CreateRenderer(g_state.window, -1, SDL_RENDERER_SOFTWARE);
+        if (g_state.renderer == nullptr) return false;
+    }
     g_state.format_code = choose_texture_format();
     g_state.format = SDL_AllocFormat(g_state.format_code);
     return g_state.format != nullptr;
@@ -139,11 +173,25 @@ SDL_Texture* enlargement_for(const Layout& layout) {
     return g_state.enlarged;
 }
 
-void draw_picture() {
-    const Layout layout = lay_out(g_state.picture_size, output_size());
-    const SDL_Rect fit = {layout.fit.x, layout.fit.y, layout.fit.width, layout.fit.height};
+// Blackens the output around the fit, and only there: the picture covers the rest.
+void fill_borders(const Rect& fit, Size output) {
+    const SDL_Rect borders[] = {
+        {0, 0, output.width, fit.y},
+        {0, fit.y + fit.height, output.width, output.height - fit.y - fit.height},
+        {0, fit.y, fit.x, fit.height},
+        {fit.x + fit.width, fit.y, output.width - fit.x - fit.width, fit.height},
+    };
     SDL_SetRenderDrawColor(g_state.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_state.renderer);
+    for (const SDL_Rect& border : borders) {
+        if (border.w > 0 && border.h > 0) SDL_RenderFillRect(g_state.renderer, &border);
+    }
+}
+
+void draw_picture() {
+    const Size output = output_size();
+    const Layout layout = lay_out(g_state.picture_size, output);
+    const SDL_Rect fit = {layout.fit.x, layout.fit.y, layout.fit.width, layout.fit.height};
+    fill_borders(layout.fit, output);
     if (is_exact_multiple(layout, g_state.picture_size)) {
         SDL_SetTextureScaleMode(g_state.picture, SDL_ScaleModeNearest);
         SDL_RenderCopy(g_state.renderer, g_state.picture, nullptr, &fit);
