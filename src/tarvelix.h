@@ -28,3 +28,13 @@
 #include "images/compressed_screens.h"
 #include "images/objects.h"
 #include "images/png_pictures.h"
+
+// The game
+#include "game/intro.h"
+#include "game/keyboard.h"
+#include "game/loop.h"
+#include "game/random.h"
+#include "game/rounds.h"
+#include "game/start.h"
+#include "game/steering.h"
+#include "game/worm.h"
