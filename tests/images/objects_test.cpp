@@ -158,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"IntMaxRowOnTheLeftEdge", 0, INT_MAX, 30, 20, 0}),
     [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
+TEST_F(ImageTable, ClippedPathUsesEachModesRowLengthAndEdges) {
+    const int sizes[][2] = {{640, 400}, {640, 480}, {800, 600}, {1024, 768}, {320, 200}};
+    for (int mode = 0; mode < 5; ++mode) {
+        ASSERT_EQ(init(static_cast<std::uint8_t>(mode)), 0);
+        const int xsize = sizes[mode][0], ysize = sizes[mode][1];
+        give_image(7, 20, 10);
+        for (const int corner : {0, 1}) {
+            // Left of the screen and cut at the bottom; above it and cut at the right.
+            const int x1 = corner == 0 ? -5 : xsize - 6, y1 = corner == 0 ? ysize - 4 : -3;
+            std::memset(Vesa.buffert, kBackground, kBufferSize);
+            EXPECT_EQ(putimage(x1, y1, 7), 0);
+            const auto expected = expected_picture(x1, y1, 20, 10, xsize, ysize);
+            EXPECT_TRUE(pictures_equal(Vesa.buffert, expected.data(), xsize, kBufferSize / xsize))
+                << "mode " << mode << ", corner " << x1 << ", " << y1;
+        }
+    }
+}
+
 TEST_F(ImageTable, EmptySlotReturns1AndDrawsNothing) {
     for (const int n : {0, 999, -1, 1000, INT_MIN, INT_MAX}) {
         EXPECT_EQ(putimage(0, 0, n), 1) << n;

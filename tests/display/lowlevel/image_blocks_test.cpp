@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{"PastTheBottomEdge", 0, 197, 3, 250, 4, 3},
                       CaptureCase{"EndingAtTheBottomEdge", 0, 190, 3, 199, 4, 10},
                       CaptureCase{"FarCornerAtIntMax", 300, 190, INT_MAX, INT_MAX, 20, 10},
+                      CaptureCase{"WidthPast16Bits", 0, 0, 65538, 2, 320, 3},
+                      CaptureCase{"FromTheOriginToIntMax", 0, 0, INT_MAX, 0, 320, 1},
                       CaptureCase{"WholeScreen", 0, 0, 319, 199, 320, 200}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
 
