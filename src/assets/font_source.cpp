@@ -21,7 +21,8 @@ constexpr const char* kHeaderComment =
     "; Tarvelix font: 224 glyphs of 8 x 8 pixels for the code page 437 characters 32 to 255.\n"
     "; Each glyph is a line \"== CODE 'CHAR'\" and 8 rows of 8 pixels, '#' drawn, '.' not;\n"
     "; CHAR only shows which character the code is. Letters sit on row 6, descenders reach\n"
-    "; row 7, and column 7 stays clear as the gap to the next character.\n"
+    "; row 7, and column 7 stays clear as the gap to the next character, except in the\n"
+    "; box-drawing and block characters, which join their neighbours.\n"
     "; Rebuild with: tarvelix-assets font-build font.txt fontcmca.dat\n";
 
 // One line of the text with its number (from 1).

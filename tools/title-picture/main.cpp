@@ -1,0 +1,26 @@
+// tarvelix-title-picture FONT OUT: draws the title picture with the library's routines
+// and saves it as the image file OUT (the game's "creator").
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "assets/title_picture.h"
+#include "assets/whole_files.h"
+
+int main(int argc, char** argv) {
+    constexpr int kFailed = 2;
+    if (argc != 3) {
+        std::cerr << "Usage: tarvelix-title-picture FONT OUT\n"
+                     "Draws the title picture with the font file FONT and writes it as the\n"
+                     "image file OUT (its colours are those of creator.pal).\n";
+        return kFailed;
+    }
+    std::vector<std::uint8_t> block;
+    std::string error;
+    if (!assets::draw_title_picture(argv[1], &block, &error) ||
+        !assets::write_file_atomically(argv[2], block, &error)) {
+        std::cerr << "tarvelix-title-picture: " << error << "\n";
+        return kFailed;
+    }
+    return 0;
+}
