@@ -26,14 +26,16 @@ constexpr std::uint8_t kVbeFailure = 0x00;
 constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
 // delay sleeps in steps this long at most, handling window events between them.
 constexpr std::int64_t kDelayStepNs = 5 * kNanosecondsPerMillisecond;
-// Key presses held back between two deliveries; the BIOS buffer takes 15 of them anyway.
-constexpr std::size_t kMaxPendingKeys = 64;
+// bios_data_area looks for new events at most this often. The game reads the buffer and
+// flushes it right after; a look between the two would put keys in only to be flushed
+// unseen. Skipped, they stay queued for the next look.
+constexpr std::int64_t kEventLookIntervalNs = kNanosecondsPerMillisecond;
 
 enum class Display { kNotProbed, kWindow, kNone };
 
 Display g_display = Display::kNotProbed;
 FramePacer g_pacer;
-std::vector<BiosKey> g_pending_keys;
+std::int64_t g_last_event_look_ns = 0;
 // The colour registers as they were when the picture on the screen was converted: a
 // screenshot shows those colours, as the screen does, even after the registers changed.
 std::uint8_t g_shown_registers[platform::kPaletteBytes];
@@ -76,14 +78,9 @@ void probe_display() {
     go_without_display();
 }
 
-void deliver_pending_keys() {
-    // Keys the BIOS buffer has no room for are lost, as with the BIOS.
-    for (const BiosKey& key : g_pending_keys) pc::store_key(key.character, key.scan);
-    g_pending_keys.clear();
-}
-
-void hold_key(BiosKey key) {
-    if (g_pending_keys.size() < kMaxPendingKeys) g_pending_keys.push_back(key);
+// Keys the BIOS buffer has no room for are lost, as with the BIOS.
+void store_key(BiosKey key) {
+    pc::store_key(key.character, key.scan);
 }
 
 void take_screenshot() {
@@ -100,7 +97,7 @@ void handle_key(const SDL_KeyboardEvent& event) {
         decide_key(event.keysym.scancode, event.keysym.mod, event.repeat != 0);
     switch (decision.action) {
         case KeyAction::kStore:
-            hold_key(decision.key);
+            store_key(decision.key);
             break;
         case KeyAction::kScreenshot:
             take_screenshot();
@@ -133,18 +130,16 @@ void handle_event(const SDL_Event& event) {
     }
 }
 
-// Takes in the window's events and the terminal's keys. Key presses are held back until
-// the next delivery: deliver_now delivers at once, otherwise the next call of a machine
-// function does.
-void pump_events(bool deliver_now) {
+// Takes in the window's events and the terminal's keys; key presses go to the BIOS buffer.
+void pump_events() {
+    g_last_event_look_ns = monotonic_ns();
     if (g_display == Display::kWindow) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle_event(event);
     }
     std::vector<BiosKey> typed;
     read_terminal_keys(&typed);
-    for (const BiosKey& key : typed) hold_key(key);
-    if (deliver_now) deliver_pending_keys();
+    for (const BiosKey& key : typed) store_key(key);
 }
 
 // While the end is asked for, the buffer starts with Escape, so that the game's next look
@@ -218,10 +213,7 @@ void read_colour_registers(std::uint8_t* rgb) {
 
 std::uint8_t* bios_data_area() {
     probe_display();
-    deliver_pending_keys();
-    // Keys that arrive now wait for the next call: this call may be the flush that follows
-    // the game's read, which would drop them unseen.
-    pump_events(false);
+    if (monotonic_ns() - g_last_event_look_ns >= kEventLookIntervalNs) pump_events();
     if (end_requested()) put_escape_first();
     return pc::bios_data_area();
 }
@@ -234,7 +226,7 @@ void frame_complete() {
     if (showing) prepare_shown_picture();
     sleep_until(next_frame_time(&g_pacer, monotonic_ns()));
     if (showing) show_picture();
-    pump_events(true);
+    pump_events();
 }
 
 void delay(unsigned ms) {
@@ -245,7 +237,7 @@ void delay(unsigned ms) {
         const std::int64_t now = monotonic_ns();
         if (now >= until) break;
         sleep_until(std::min(until, now + kDelayStepNs));
-        pump_events(true);
+        pump_events();
     }
 }
 
