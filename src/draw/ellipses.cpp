@@ -25,59 +25,72 @@ void plot(std::int64_t x, std::int64_t y, std::uint8_t col) {
 
 // The offset across the sweep from the step's ratio tmp (n over the radius along the
 // sweep) and the radius across it. Each intermediate is rounded to single precision on
-// purpose, as the outline's pixels depend on it. False when the result is no int (only
-// with radii far beyond any picture), whose pixels lie off the screen anyway.
-bool offset_across(float tmp, int across, int& offset) {
+// purpose, as the outline's pixels depend on it. kNoOffset when the result is no int
+// (only with radii far beyond any picture), whose pixels lie off the screen anyway.
+constexpr int kNoOffset = -1;
+
+int offset_across(float tmp, int across) {
     tmp = static_cast<float>(1.0 - static_cast<double>(tmp) * tmp);
     tmp = static_cast<float>(std::sqrt(static_cast<double>(tmp)) * across + 0.5);
-    if (!(tmp < static_cast<float>(INT_MAX))) return false;  // also false for NaN
-    offset = static_cast<int>(tmp);
-    return true;
+    if (!(tmp < static_cast<float>(INT_MAX))) return kNoOffset;  // also for NaN
+    return static_cast<int>(tmp);
 }
 
 // The column sweep stores n as a float before it divides; the row sweep divides n itself.
-float column_ratio(int n, int xa) {
+int column_offset(int n, int xa, int ya) {
     const float tmp = static_cast<float>(n);
-    return static_cast<float>(static_cast<double>(tmp) / xa);
+    return offset_across(static_cast<float>(static_cast<double>(tmp) / xa), ya);
 }
 
-float row_ratio(int n, int ya) {
-    return static_cast<float>(static_cast<double>(n) / ya);
+int row_offset(int n, int ya, int xa) {
+    return offset_across(static_cast<float>(static_cast<double>(n) / ya), xa);
 }
 
-void plot_mirrored(int x1, int y1, int x, int y, std::uint8_t col) {
-    plot(std::int64_t{x1} + x, std::int64_t{y1} + y, col);
-    plot(std::int64_t{x1} - x, std::int64_t{y1} + y, col);
-    plot(std::int64_t{x1} + x, std::int64_t{y1} - y, col);
-    plot(std::int64_t{x1} - x, std::int64_t{y1} - y, col);
-}
-
-// Calls step(n) for n = 0..radius, leaving out the steps where neither centre + n nor
-// centre - n is reachable: all four points of such a step lie off the screen. This keeps
-// a huge radius from costing billions of steps; the steps that remain go in rising order.
-template <typename Step>
-void for_reachable_steps(int centre, int radius, Step step) {
+// The steps n of 0..radius for which centre + n or centre - n is reachable, as from..to;
+// every other step has its four points off the screen. Leaving those out keeps a huge
+// radius from costing billions of steps. False when no step is left.
+bool reachable_steps(int centre, int radius, std::int64_t& from, std::int64_t& to) {
     const std::int64_t c = centre;
-    const std::int64_t plus_from = std::max<std::int64_t>(0, -c);
-    const std::int64_t plus_to = std::min<std::int64_t>(radius, kLastReachable - c);
-    const std::int64_t minus_from = std::max<std::int64_t>(0, c - kLastReachable);
-    const std::int64_t minus_to = std::min<std::int64_t>(radius, c);
-    auto run = [&](std::int64_t from, std::int64_t to) {
-        for (std::int64_t n = from; n <= to; ++n) step(static_cast<int>(n));
-    };
-    const bool plus = plus_from <= plus_to;
-    const bool minus = minus_from <= minus_to;
-    if (plus && minus && plus_from <= minus_to + 1 && minus_from <= plus_to + 1) {
-        run(std::min(plus_from, minus_from), std::max(plus_to, minus_to));
-        return;
+    if (c < 0) {
+        from = -c;
+        to = kLastReachable - c;
+    } else if (c > kLastReachable) {
+        from = c - kLastReachable;
+        to = c;
+    } else {
+        from = 0;
+        to = std::max(kLastReachable - c, c);
     }
-    if (plus && minus && minus_from < plus_from) {
-        run(minus_from, minus_to);
-        run(plus_from, plus_to);
-        return;
+    to = std::min<std::int64_t>(to, radius);
+    return from <= to;
+}
+
+// Steps from..to of one sweep. The offsets are worked out a batch at a time before the
+// batch is plotted, so that the divisions and square roots of a batch overlap instead of
+// waiting on the pixel calls between them; the pixels come in the same order.
+constexpr int kBatch = 64;
+
+enum class Sweep { columns, rows };
+
+template <Sweep kind>
+void sweep(std::int64_t from, std::int64_t to, int x1, int y1, int xa, int ya, std::uint8_t col) {
+    int offsets[kBatch];
+    for (std::int64_t first = from; first <= to; first += kBatch) {
+        const int count = static_cast<int>(std::min<std::int64_t>(kBatch, to - first + 1));
+        const int n0 = static_cast<int>(first);
+        for (int i = 0; i < count; ++i)
+            offsets[i] =
+                kind == Sweep::columns ? column_offset(n0 + i, xa, ya) : row_offset(n0 + i, ya, xa);
+        for (int i = 0; i < count; ++i) {
+            if (offsets[i] == kNoOffset) continue;
+            const int x = kind == Sweep::columns ? n0 + i : offsets[i];
+            const int y = kind == Sweep::columns ? offsets[i] : n0 + i;
+            plot(std::int64_t{x1} + x, std::int64_t{y1} + y, col);
+            plot(std::int64_t{x1} - x, std::int64_t{y1} + y, col);
+            plot(std::int64_t{x1} + x, std::int64_t{y1} - y, col);
+            plot(std::int64_t{x1} - x, std::int64_t{y1} - y, col);
+        }
     }
-    if (plus) run(plus_from, plus_to);
-    if (minus) run(minus_from, minus_to);
 }
 
 }  // namespace
@@ -90,14 +103,10 @@ void ellipse(int x1, int y1, int xa, int ya, std::uint8_t col) {
         putpixel(x1, y1, col);
         return;
     }
-    for_reachable_steps(x1, xa, [&](int n) {
-        int y = 0;
-        if (offset_across(column_ratio(n, xa), ya, y)) plot_mirrored(x1, y1, n, y, col);
-    });
-    for_reachable_steps(y1, ya, [&](int n) {
-        int x = 0;
-        if (offset_across(row_ratio(n, ya), xa, x)) plot_mirrored(x1, y1, x, n, col);
-    });
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    if (reachable_steps(x1, xa, from, to)) sweep<Sweep::columns>(from, to, x1, y1, xa, ya, col);
+    if (reachable_steps(y1, ya, from, to)) sweep<Sweep::rows>(from, to, x1, y1, xa, ya, col);
 }
 
 void circle(int x1, int y1, int r, std::uint8_t col) {

@@ -53,26 +53,55 @@ inline void push(Stack& stack, int x, int y) {
     ++stack.count;
 }
 
+// A pixel of the picture with its address.
+struct Cursor {
+    int x;
+    int y;
+    std::uint8_t* pixel;
+};
+
+Cursor cursor_at(const Region& region, int x, int y) {
+    return Cursor{x, y, region.pixels + static_cast<std::size_t>(y) * region.width + x};
+}
+
 // A neighbour of the region is pushed first and painted at once, before the next one is
-// looked at.
-inline void take(const Region& region, Stack& stack, int x, int y, std::uint8_t* pixel) {
-    if (*pixel != region.from) return;
+// looked at; last becomes the neighbour pushed.
+inline bool take(const Region& region, Stack& stack, int x, int y, std::uint8_t* pixel,
+                 Cursor& last) {
+    if (*pixel != region.from) return false;
     push(stack, x, y);
     *pixel = region.to;
+    last = Cursor{x, y, pixel};
+    return true;
 }
 
 // Right, below, left, above: the one above, pushed last, is the next to be popped.
-inline void test_neighbours(const Region& region, Stack& stack, int x, int y) {
-    std::uint8_t* pixel = region.pixels + static_cast<std::size_t>(y) * region.width + x;
-    if (x + 1 < region.width) take(region, stack, x + 1, y, pixel + 1);
-    if (y + 1 < region.height) take(region, stack, x, y + 1, pixel + region.width);
-    if (x > 0) take(region, stack, x - 1, y, pixel - 1);
-    if (y > 0) take(region, stack, x, y - 1, pixel - region.width);
+// Returns whether any was pushed; last is then the one on top of the stack.
+inline bool test_neighbours(const Region& region, Stack& stack, const Cursor& at, Cursor& last) {
+    const int x = at.x;
+    const int y = at.y;
+    bool pushed = false;
+    if (x + 1 < region.width) pushed |= take(region, stack, x + 1, y, at.pixel + 1, last);
+    if (y + 1 < region.height)
+        pushed |= take(region, stack, x, y + 1, at.pixel + region.width, last);
+    if (x > 0) pushed |= take(region, stack, x - 1, y, at.pixel - 1, last);
+    if (y > 0) pushed |= take(region, stack, x, y - 1, at.pixel - region.width, last);
+    return pushed;
 }
 
-inline void pop_and_test(const Region& region, Stack& stack) {
-    --stack.count;
-    test_neighbours(region, stack, stack.xs[stack.count], stack.ys[stack.count]);
+// Steps 5 and 6 of the fill: test the start pixel, then pop and test until the stack is
+// empty, keeping the high-water mark.
+void run_fill(const Region& region, Stack& stack, Cursor at, int& high_water) {
+    Cursor last{};
+    bool pushed = test_neighbours(region, stack, at, last);
+    while (stack.count > 0) {
+        if (stack.count > high_water) high_water = stack.count;
+        --stack.count;
+        // When the last test pushed, the top entry is the neighbour it pushed last: take
+        // it from there rather than read it back from the stack.
+        at = pushed ? last : cursor_at(region, stack.xs[stack.count], stack.ys[stack.count]);
+        pushed = test_neighbours(region, stack, at, last);
+    }
 }
 
 Stack global_stack() {
@@ -123,13 +152,10 @@ std::uint8_t fill(int sx, int sy, std::uint8_t c) {
 
     const Region region = current_region();
     Stack stack = global_stack();
+    const Cursor start = cursor_at(region, sx, sy);
+    *start.pixel = fc;
     int high_water = scomax;
-    drawbuf[sy * region.width + sx] = fc;
-    test_neighbours(region, stack, sx, sy);
-    while (stack.count > 0) {
-        if (stack.count > high_water) high_water = stack.count;
-        pop_and_test(region, stack);
-    }
+    run_fill(region, stack, start, high_water);
     scomax = high_water;
     sco = 0;
     release_stacks();
@@ -138,8 +164,10 @@ std::uint8_t fill(int sx, int sy, std::uint8_t c) {
 
 void test(int x, int y) {
     if (!filling() || !on_picture(x, y)) return;
+    const Region region = current_region();
     Stack stack = global_stack();
-    test_neighbours(current_region(), stack, x, y);
+    Cursor last{};
+    test_neighbours(region, stack, cursor_at(region, x, y), last);
     sco = stack.count;
 }
 
