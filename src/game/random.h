@@ -6,10 +6,9 @@
 
 namespace game {
 
-constexpr int kRandomMax = 32767;         // largest number drawn
 constexpr std::uint32_t kRandomSeed = 1;  // the seed at program start
 
-// The next number, 0 to kRandomMax.
+// The next number, 0 to 32767.
 int random_number();
 
 // Starts the sequence again from seed (kRandomSeed gives the sequence of program start).
