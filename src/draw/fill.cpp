@@ -89,8 +89,8 @@ inline bool test_neighbours(const Region& region, Stack& stack, const Cursor& at
     return pushed;
 }
 
-// Steps 5 and 6 of the fill: test the start pixel, then pop and test until the stack is
-// empty, keeping the high-water mark.
+// Tests the start pixel, then pops and tests until the stack is empty, keeping the
+// high-water mark of the entries pending at the top of each round.
 void run_fill(const Region& region, Stack& stack, Cursor at, int& high_water) {
     Cursor last{};
     bool pushed = test_neighbours(region, stack, at, last);

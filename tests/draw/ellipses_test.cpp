@@ -82,6 +82,13 @@ TEST_F(Draw320, EllipseAlwaysSetsItsFourExtremePoints) {
     }
 }
 
+TEST_F(Draw320, EllipseWithoutAPixelWriterOnlyStoresTheError) {
+    ASSERT_EQ(init(7), 1);  // no such mode
+    ellipse(-5000, -5000, 10, 10, 4);
+    EXPECT_STREQ(Vesa.errormsg, "PUTPIXEL CRITICAL ERROR");
+    EXPECT_TRUE(buffer_shows(blank_picture(320, 200)));
+}
+
 TEST_F(Draw320, HugeEllipsesEndAndStayOnTheBuffer) {
     ellipse(INT_MAX, INT_MAX, INT_MAX, INT_MAX, 4);
     ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 4);

@@ -187,6 +187,13 @@ TEST_F(Draw320, StacksThatCannotBeHadLeaveThePictureAlone) {
     }
 }
 
+TEST_F(Draw320, WithoutAPixelWriterOnlyTheErrorIsStored) {
+    ASSERT_EQ(init(7), 1);  // no such mode: the 320 x 200 sizes stay
+    EXPECT_EQ(fill(5, 5, 1), 0);
+    EXPECT_STREQ(Vesa.errormsg, "PUTPIXEL CRITICAL ERROR");
+    EXPECT_TRUE(buffer_shows(blank_picture(320, 200)));
+}
+
 TEST_F(Draw320, StepsCalledOutsideAFillDoNothing) {
     putpixel(5, 5, 1);
     addstack(3, 4);
