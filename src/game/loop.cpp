@@ -44,9 +44,13 @@ struct Step {
 // single precision, and the head pixel rounded from it in double.
 Step step_from(float x, float y, float dir) {
     const double angle = static_cast<double>(dir) * static_cast<double>(pi);
+    // Rounded through volatile floats: GCC 12 at -O3 otherwise carries the unrounded
+    // double of a first step into the second one, and positions drift from the rule.
+    volatile float rounded_x = static_cast<float>(static_cast<double>(x) + std::cos(angle));
+    volatile float rounded_y = static_cast<float>(static_cast<double>(y) + std::sin(angle));
     Step s;
-    s.x = static_cast<float>(static_cast<double>(x) + std::cos(angle));
-    s.y = static_cast<float>(static_cast<double>(y) + std::sin(angle));
+    s.x = rounded_x;
+    s.y = rounded_y;
     s.ix = static_cast<int>(static_cast<double>(s.x) + 0.5);
     s.iy = static_cast<int>(static_cast<double>(s.y) + 0.5);
     return s;

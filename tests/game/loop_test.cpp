@@ -98,7 +98,7 @@ TEST_F(Movement, ASecondStepIsTakenWhenTheFirstKeepsTheHeadPixel) {
     const float x2 = stepped(half_x, 0.25f, false);
     const float y2 = stepped(stepped(y1, 0.25f, true), 0.25f, true);
     move_all_fucking_worms();
-    EXPECT_EQ(player[0].x, x2);
+    EXPECT_EQ(player[0].x, x2) << std::hexfloat << player[0].x << " " << x2;
     EXPECT_EQ(player[0].y, y2);
     EXPECT_EQ(player[0].ix, 12);
     EXPECT_EQ(player[0].iy, 12);
