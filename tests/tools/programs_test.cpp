@@ -1,0 +1,145 @@
+// The tools and the game run as programs: exit statuses and messages of the tools, the
+// shipped data files loading in the game with no error, the title screen at 640 x 480
+// and 1024 x 768, and the gallery.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "images/png_pictures.h"
+#include "scratch.h"
+
+namespace {
+
+using tool_tests::read_file;
+using tool_tests::run_program;
+
+class Programs : public tool_tests::ScratchTest {};
+
+TEST_F(Programs, AssetToolExitsWithTwoAndNamesTheFile) {
+    const auto run =
+        run_program(TARVELIX_ASSETS_PROGRAM, {"font-dump", "none.dat", "out.txt"}, directory());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tarvelix-assets: none.dat: No such file or directory\n");
+    EXPECT_TRUE(tool_tests::directory_entries(directory()).empty());
+    EXPECT_EQ(run_program(TARVELIX_ASSETS_PROGRAM, {}, directory()).status, 2);
+    const auto help = run_program(TARVELIX_ASSETS_PROGRAM, {"help"}, directory());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("font-build TXT DAT"), std::string::npos);
+}
+
+TEST_F(Programs, AssetToolConvertsInItsWorkingDirectory) {
+    const auto run =
+        run_program(TARVELIX_ASSETS_PROGRAM,
+                    {"pal2png", TARVELIX_DATA_DIR "/default.pal", "swatch.png"}, directory());
+    EXPECT_EQ(run.status, 0) << run.err;
+    png_pictures::Picture swatch;
+    std::string error;
+    ASSERT_TRUE(png_pictures::read_png(path("swatch.png"), &swatch, &error)) << error;
+    EXPECT_EQ(swatch.width, 256);
+}
+
+TEST_F(Programs, TitleGeneratorRefusesAMissingFont) {
+    const auto run = run_program(TARVELIX_TITLE_PROGRAM, {"none.dat", "creator"}, directory());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tarvelix-title-picture: none.dat: cannot be read as a font\n");
+    EXPECT_FALSE(tool_tests::file_exists(path("creator")));
+    EXPECT_EQ(run_program(TARVELIX_TITLE_PROGRAM, {}, directory()).status, 2);
+}
+
+TEST_F(Programs, DemoNeedsTheDataFilesAndItsOutput) {
+    EXPECT_EQ(run_program(TARVELIX_DEMO_PROGRAM, {}, directory()).status, 2);
+    const auto run = run_program(TARVELIX_DEMO_PROGRAM, {path("gallery.png")}, directory());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("fontcmca.dat"), std::string::npos) << run.err;
+    EXPECT_FALSE(tool_tests::file_exists(path("gallery.png")));
+}
+
+TEST_F(Programs, DemoDrawsTheGalleryFromTheDataDirectory) {
+    const auto run = run_program(TARVELIX_DEMO_PROGRAM, {path("gallery.png")}, TARVELIX_DATA_DIR);
+    ASSERT_EQ(run.status, 0) << run.err;
+    png_pictures::Picture gallery;
+    std::string error;
+    ASSERT_TRUE(png_pictures::read_png(path("gallery.png"), &gallery, &error)) << error;
+    EXPECT_EQ(gallery.width, 640);
+    EXPECT_EQ(gallery.height, 480);
+    // The title picture appears whole in its panel: its rows are the image file's.
+    const std::string creator = read_file(TARVELIX_DATA_DIR "/creator");
+    ASSERT_EQ(creator.size(), 4u + 155 * 153);
+    bool found = false;
+    for (int y = 0; y + 153 <= 480 && !found; ++y) {
+        for (int x = 0; x + 155 <= 640 && !found; ++x) {
+            found = std::equal(creator.begin() + 4, creator.begin() + 4 + 155,
+                               gallery.pixels.begin() + y * 640 + x) &&
+                    std::equal(creator.end() - 155, creator.end(),
+                               gallery.pixels.begin() + (y + 152) * 640 + x);
+        }
+    }
+    EXPECT_TRUE(found) << "the title picture is not in the gallery";
+}
+
+struct TitleScreen {
+    const char* argument;
+    int width, height;
+    int picture_x, picture_y;
+    int text_rows[3];  // top rows of the three text lines
+};
+
+class ShippedData : public Programs, public ::testing::WithParamInterface<TitleScreen> {};
+
+// Run from the data directory the build fills, the game finds all four files and shows
+// the title picture centred with its three text lines in colour 254 round it.
+TEST_P(ShippedData, LoadWithNoErrorAndShowTheTitleScreen) {
+    const TitleScreen& t = GetParam();
+    const auto run = run_program(TARVELIX_HEADLESS_PROGRAM,
+                                 {t.argument, "--frames", "3", "--shot", "0:" + path("title.png")},
+                                 TARVELIX_DATA_DIR);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("VESA    errormsg = NO ERRORS\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Program errormsg = NO ERRORS\n"), std::string::npos) << run.out;
+
+    png_pictures::Picture shot;
+    std::string error;
+    ASSERT_TRUE(png_pictures::read_png(path("title.png"), &shot, &error)) << error;
+    ASSERT_EQ(shot.width, t.width);
+    ASSERT_EQ(shot.height, t.height);
+    const std::string palette = read_file(TARVELIX_DATA_DIR "/creator.pal");
+    ASSERT_EQ(palette.size(), 768u);
+    EXPECT_EQ(shot.palette,
+              png_pictures::widen_palette(reinterpret_cast<const std::uint8_t*>(palette.data())));
+
+    const std::string creator = read_file(TARVELIX_DATA_DIR "/creator");
+    ASSERT_EQ(creator.size(), 4u + 155 * 153);
+    int text_pixels_by_line[3] = {0, 0, 0};
+    for (int y = 0; y < t.height; ++y) {
+        for (int x = 0; x < t.width; ++x) {
+            const std::uint8_t pixel = shot.pixels[static_cast<std::size_t>(y) * t.width + x];
+            const int px = x - t.picture_x, py = y - t.picture_y;
+            if (px >= 0 && px < 155 && py >= 0 && py < 153) {
+                ASSERT_EQ(pixel, static_cast<std::uint8_t>(creator[4 + py * 155 + px]))
+                    << "picture pixel " << px << "," << py;
+                continue;
+            }
+            int line = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (y >= t.text_rows[i] && y < t.text_rows[i] + 8) line = i;
+            }
+            if (pixel != 0) {
+                ASSERT_NE(line, -1) << "stray pixel at " << x << "," << y;
+                ASSERT_EQ(pixel, 254) << "text pixel at " << x << "," << y;
+                ++text_pixels_by_line[line];
+            }
+        }
+    }
+    for (int count : text_pixels_by_line) EXPECT_GT(count, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShippedData,
+                         ::testing::Values(TitleScreen{"1", 640, 480, 242, 163, {82, 323, 388}},
+                                           TitleScreen{"3", 1024, 768, 434, 307, {226, 467, 532}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
