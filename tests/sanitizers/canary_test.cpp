@@ -2,12 +2,11 @@
 // catch, in a child process, and expects their report. Built only with the sanitizers,
 // so a build that lost them fails here.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/wait.h>
 
 namespace {
 
@@ -42,7 +41,10 @@ TEST(SanitizerCanary, LeakSanitizerCatchesALeakAtExit) {
             leaked = nullptr;
             std::exit(0);
         },
-        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+        // LeakSanitizer fails the exit with its own status, or aborts when told to.
+        [](int status) {
+            return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        },
         "detected memory leaks");
 }
 
