@@ -124,7 +124,8 @@ Size default_window_size(Size picture) {
 }
 
 bool create_window(Size size) {
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is settled: making it may create the window anew.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     g_state.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       size.width, size.height, flags);
     if (g_state.window == nullptr) return false;
@@ -132,6 +133,7 @@ bool create_window(Size size) {
         close_picture_window();
         return false;
     }
+    SDL_ShowWindow(g_state.window);
     // The window may have started text input; keys must not wait for an input method.
     SDL_StopTextInput();
     return true;
