@@ -3,6 +3,8 @@
 // are the machine's own commands.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/sdl_keymap.h"
 
 namespace sdl_machine {
@@ -15,6 +17,11 @@ struct KeyCase {
     std::uint8_t character;
     std::uint8_t scan;
 };
+
+// Names the case in test listings.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoredKey : public ::testing::TestWithParam<KeyCase> {};
 
@@ -120,6 +127,11 @@ struct CommandCase {
     bool repeat;
     KeyAction action;
 };
+
+// Names the case in test listings.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandKey : public ::testing::TestWithParam<CommandCase> {};
 

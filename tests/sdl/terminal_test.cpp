@@ -2,6 +2,7 @@
 // buffer when the machine has no display.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct TerminalCase {
     std::string bytes;
     std::vector<std::pair<int, int>> keys;  // character, scan code
 };
+
+// Names the case in test listings.
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TerminalInput : public ::testing::TestWithParam<TerminalCase> {};
 

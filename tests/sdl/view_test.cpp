@@ -2,6 +2,8 @@
 // window size, and the fit with its whole-number enlargement in windows of any size.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/sdl_view.h"
 
 namespace sdl_machine {
@@ -51,6 +53,11 @@ struct LayoutCase {
     int enlarge_y;
     bool exact;
 };
+
+// Names the case in test listings.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PictureLayout : public ::testing::TestWithParam<LayoutCase> {};
 
