@@ -55,7 +55,8 @@ __attribute__((destructor)) void write_log() {
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     using PresentFunction = void (*)(SDL_Renderer*);
-    static auto real_present = reinterpret_cast<PresentFunction>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    static auto real_present =
+        reinterpret_cast<PresentFunction>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     if (g_samples == nullptr) {
         g_samples = new std::vector<Sample>();
         g_samples->reserve(kReservedSamples);

@@ -173,6 +173,20 @@ TEST_F(SdlMachine, ScreenshotKeysSaveAPictureAndNeverReachTheBuffer) {
     std::system((std::string("rm -rf '") + pattern + "'").c_str());
 }
 
+TEST_F(SdlMachine, AltEnterSwitchesFullScreenAndNeverReachesTheBuffer) {
+    SDL_Window* window = tarvelix_window();
+    ASSERT_NE(window, nullptr);
+    press(SDL_SCANCODE_RETURN, KMOD_LALT);
+    platform::frame_complete();
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    press(SDL_SCANCODE_RETURN, KMOD_LALT, true);  // held: no second switch
+    press(SDL_SCANCODE_KP_ENTER, KMOD_RALT);
+    platform::frame_complete();
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(tail(platform::bios_data_area()), platform::kKeyboardBuffer);
+}
+
 // In a child: after the end was asked for, every look at the buffer finds Escape in the
 // first slot with the tail behind it, also after the game flushed it; delay returns early.
 void check_escape_after(Uint32 event_type) {
