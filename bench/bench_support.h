@@ -1,15 +1,20 @@
-// What the benchmarks share: the five modes by name, random positions drawn before the
-// timing starts, and setting a mode on the headless machine.
+// What the benchmarks share: the five modes by name, random inputs drawn before the timing
+// starts, the label that names the limit a figure is compared with, a scratch directory,
+// and the game set up and played on the headless machine.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace bench {
 
 constexpr int kRandomPixels = 1000000;
+constexpr int kWorms = 8;
 
 struct Mode {
     const char* name;  // e.g. "640x400", as the figures are named
@@ -27,6 +32,40 @@ inline const std::vector<Mode>& modes() {
     return all;
 }
 
+// The modes the game itself can be started in (all but 320 x 200).
+inline std::vector<Mode> game_modes() {
+    std::vector<Mode> game;
+    for (const Mode& mode : modes()) {
+        if (mode.index <= 3) game.push_back(mode);
+    }
+    return game;
+}
+
+inline const Mode& largest_mode() {
+    return modes()[3];
+}
+
+inline std::size_t picture_bytes(const Mode& mode) {
+    return static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height);
+}
+
+// The names of the limits for a mode's picture, e.g. "limit/memcpy/256000".
+inline std::string memcpy_limit(const Mode& mode) {
+    return "limit/memcpy/" + std::to_string(picture_bytes(mode));
+}
+inline std::string memset_limit(const Mode& mode) {
+    return "limit/memset/" + std::to_string(picture_bytes(mode));
+}
+
+// Names the limit this figure's median is divided by in the report, and the largest ratio
+// it should reach (none when target <= 0). The label reads "vs=LIMIT target=RATIO".
+inline void compare_with(benchmark::State& state, const std::string& limit, double target = 0) {
+    std::ostringstream label;
+    label << "vs=" << limit;
+    if (target > 0) label << " target=" << target;
+    state.SetLabel(label.str());
+}
+
 struct Point {
     int x;
     int y;
@@ -41,7 +80,48 @@ inline std::vector<Point> random_points(int count, int width, int height, unsign
     return points;
 }
 
+// count bytes 0 to 255, the same ones in every run.
+inline std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(byte(generator));
+    return bytes;
+}
+
 // The headless machine switched on afresh with mode index set up.
 void start_mode(std::uint8_t index);
+
+// A directory of its own under the system's temporary directory, removed with everything
+// in it when the object goes.
+struct ScratchDirectory {
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// The directory of data files the build made (font, palettes, title picture), or an empty
+// string when it is not there complete.
+std::string built_data_directory();
+
+// Writes a font, the two palettes and a title picture of its own into directory, for a
+// build without data files.
+void write_stand_in_data(const std::string& directory);
+
+// A new round in the mode set up: the cleared board with its border, the worms at their
+// start places, the first players of them alive and active, scores zero, keys loaded and
+// an empty keyboard buffer, as the game starts one.
+void start_round(int players);
+
+// One frame of the game loop: the game's own six steps in the loop's order.
+void play_frame_steps();
+
+// Plays the round started with start_round, steering with random keys drawn from seed,
+// until fewer than two worms are alive or max_frames have passed, and leaves the board as
+// the round ends, before the score screen. Returns the frames played.
+int play_round_to_end(unsigned seed, int max_frames);
 
 }  // namespace bench

@@ -10,16 +10,11 @@
 #include "display/presentation.h"
 #include "platform/headless.h"
 
-namespace bench {
-
-void start_mode(std::uint8_t index) {
-    headless::reset();
-    init(index);
-}
-
-}  // namespace bench
-
 namespace {
+
+constexpr double kPresentTarget = 1.2;  // of a memcpy of the picture
+constexpr double kClearTarget = 1.2;    // of a memset of the picture
+constexpr double kPixelTarget = 1.5;    // of plain random byte stores
 
 void update_picture(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);
@@ -27,8 +22,11 @@ void update_picture(benchmark::State& state, bench::Mode mode) {
     for (auto _ : state) {
         updateX();
         benchmark::ClobberMemory();
+        // The headless machine logs each window position; the log is not what is measured.
+        if (headless::window_log().size() > 1000000) headless::clear_log();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
+    bench::compare_with(state, bench::memcpy_limit(mode), kPresentTarget);
 }
 
 void clear_picture(benchmark::State& state, bench::Mode mode) {
@@ -39,8 +37,10 @@ void clear_picture(benchmark::State& state, bench::Mode mode) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
+    bench::compare_with(state, bench::memset_limit(mode), kClearTarget);
 }
 
+// 1,000,000 pixels at random places on the screen, the places drawn before timing.
 void random_pixels(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);
     const auto points = bench::random_points(bench::kRandomPixels, mode.width, mode.height);
@@ -49,6 +49,7 @@ void random_pixels(benchmark::State& state, bench::Mode mode) {
         for (const bench::Point& p : points) putpixel(p.x, p.y, ++colour);
         benchmark::ClobberMemory();
     }
+    bench::compare_with(state, "limit/array_write", kPixelTarget);
 }
 
 const bool g_registered = [] {

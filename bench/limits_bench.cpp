@@ -37,7 +37,8 @@ void memset_limit(benchmark::State& state, std::size_t bytes) {
 void array_write_limit(benchmark::State& state) {
     constexpr int kWidth = 1024, kHeight = 768;
     std::vector<std::uint8_t> array(kWidth * kHeight);
-    const std::vector<bench::Point> points = bench::random_points(bench::kRandomPixels, kWidth, kHeight);
+    const std::vector<bench::Point> points =
+        bench::random_points(bench::kRandomPixels, kWidth, kHeight);
     for (auto _ : state) {
         std::uint8_t colour = 0;
         for (const bench::Point& p : points) array[p.y * kWidth + p.x] = ++colour;
@@ -48,8 +49,10 @@ void array_write_limit(benchmark::State& state) {
 
 const bool g_registered = [] {
     for (std::size_t bytes : {64000, 256000, 307200, 480000, 786432}) {
-        benchmark::RegisterBenchmark(("limit/memcpy/" + std::to_string(bytes)).c_str(), memcpy_limit, bytes);
-        benchmark::RegisterBenchmark(("limit/memset/" + std::to_string(bytes)).c_str(), memset_limit, bytes);
+        benchmark::RegisterBenchmark(("limit/memcpy/" + std::to_string(bytes)).c_str(),
+                                     memcpy_limit, bytes);
+        benchmark::RegisterBenchmark(("limit/memset/" + std::to_string(bytes)).c_str(),
+                                     memset_limit, bytes);
     }
     benchmark::RegisterBenchmark("limit/array_write", array_write_limit);
     return true;

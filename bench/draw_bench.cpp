@@ -1,0 +1,279 @@
+// The drawing toolkit: bars, lines, ellipses, flood fills and a line of text, each drawn
+// from inputs picked before the timing starts.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "display/display_state.h"
+#include "display/lowlevel/bars.h"
+#include "display/pixels.h"
+#include "draw/ellipses.h"
+#include "draw/fill.h"
+#include "draw/lines.h"
+#include "draw/text.h"
+
+namespace {
+
+constexpr double kBarTarget = 1.2;  // a full-screen bar against a memset of the picture
+constexpr double kLineTarget = 900;
+constexpr double kEllipseTarget = 240;
+constexpr double kFillTarget = 120;
+
+constexpr int kRandomBars = 10000;
+constexpr int kLargestBarSide = 200;
+constexpr int kRandomLines = 10000;
+constexpr int kRandomEllipses = 1000;
+constexpr int kLargestRadius = 200;
+constexpr int kMazeLines = 200;
+constexpr std::uint8_t kWallColour = 15;
+constexpr int kTextRow = 100;
+
+// 80 characters of ordinary text.
+constexpr const char* kTextLine =
+    "Tarvelix 32: eight worms, one keyboard, and every trail is a wall. Score: 012345";
+
+const bench::Mode& mode_of_index(std::uint8_t index) {
+    return bench::modes()[index];
+}
+
+// The next fill colour after current, never current itself and never avoided.
+std::uint8_t next_colour(std::uint8_t current, int avoided = -1) {
+    std::uint8_t next = current;
+    do {
+        next = static_cast<std::uint8_t>(next == 255 ? 1 : next + 1);
+    } while (next == avoided);
+    return next;
+}
+
+void fullscreen_bar(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    std::uint8_t colour = 0;
+    for (auto _ : state) {
+        bar(0, 0, static_cast<std::int16_t>(mode.width - 1),
+            static_cast<std::int16_t>(mode.height - 1), ++colour);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
+    bench::compare_with(state, bench::memset_limit(mode), kBarTarget);
+}
+
+struct Box {
+    std::int16_t x1, y1, x2, y2;
+};
+
+// Bars with their top-left corner on the screen and sides of 1 to 200 pixels, reaching
+// past the right and bottom edges now and then.
+std::vector<Box> random_bars(const bench::Mode& mode) {
+    std::mt19937 generator(21);
+    std::uniform_int_distribution<int> column(0, mode.width - 1), row(0, mode.height - 1),
+        side(1, kLargestBarSide);
+    std::vector<Box> bars(kRandomBars);
+    for (Box& b : bars) {
+        const int x = column(generator), y = row(generator);
+        b = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+             static_cast<std::int16_t>(x + side(generator) - 1),
+             static_cast<std::int16_t>(y + side(generator) - 1)};
+    }
+    return bars;
+}
+
+void random_bars_drawn(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    const std::vector<Box> bars = random_bars(mode);
+    for (auto _ : state) {
+        std::uint8_t colour = 0;
+        for (const Box& b : bars) bar(b.x1, b.y1, b.x2, b.y2, ++colour);
+        benchmark::ClobberMemory();
+    }
+    bench::compare_with(state, bench::memset_limit(mode));
+}
+
+// Lines between random points of the screen, the first and second point of each in turn.
+std::vector<Box> random_lines(const bench::Mode& mode, int count, unsigned seed) {
+    const auto points = bench::random_points(2 * count, mode.width, mode.height, seed);
+    std::vector<Box> lines(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bench::Point& a = points[2 * i];
+        const bench::Point& b = points[2 * i + 1];
+        lines[i] = {static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
+                    static_cast<std::int16_t>(b.x), static_cast<std::int16_t>(b.y)};
+    }
+    return lines;
+}
+
+void random_lines_drawn(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    const std::vector<Box> lines = random_lines(mode, kRandomLines, 31);
+    for (auto _ : state) {
+        std::uint8_t colour = 0;
+        for (const Box& l : lines) line(l.x1, l.y1, l.x2, l.y2, ++colour);
+        benchmark::ClobberMemory();
+    }
+    bench::compare_with(state, bench::memset_limit(mode), kLineTarget);
+}
+
+struct Outline {
+    int x, y, xa, ya;
+};
+
+void random_ellipses_drawn(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    const auto centres = bench::random_points(kRandomEllipses, mode.width, mode.height, 41);
+    std::mt19937 generator(43);
+    std::uniform_int_distribution<int> radius(1, kLargestRadius);
+    std::vector<Outline> outlines;
+    for (const bench::Point& c : centres) {
+        const int xa = radius(generator);
+        outlines.push_back({c.x, c.y, xa, radius(generator)});
+    }
+    for (auto _ : state) {
+        std::uint8_t colour = 0;
+        for (const Outline& o : outlines) ellipse(o.x, o.y, o.xa, o.ya, ++colour);
+        benchmark::ClobberMemory();
+    }
+    bench::compare_with(state, bench::memset_limit(mode), kEllipseTarget);
+}
+
+std::size_t pixels_of_colour(std::uint8_t colour) {
+    return static_cast<std::size_t>(std::count(Vesa.buffert, Vesa.buffert + Vesa.bufsize, colour));
+}
+
+// Fills the region round start again and again, each time in the next colour, so that every
+// fill paints the same pixels. The first fill is checked to have painted expected of them.
+void refill(benchmark::State& state, bench::Point start, std::size_t expected,
+            std::uint8_t avoided) {
+    std::uint8_t colour = Vesa.buffert[start.y * Vesa.xsize + start.x];
+    bool checked = false;
+    for (auto _ : state) {
+        colour = next_colour(colour, avoided);
+        if (fill(start.x, start.y, colour) != 0) {
+            state.SkipWithError("the fill could not allocate its stacks");
+            break;
+        }
+        benchmark::ClobberMemory();
+        if (!checked) {
+            state.PauseTiming();
+            checked = true;
+            if (pixels_of_colour(colour) != expected) state.SkipWithError("the fill missed pixels");
+            state.ResumeTiming();
+        }
+    }
+    state.counters["pixels"] = static_cast<double>(expected);
+}
+
+void empty_screen_filled(benchmark::State& state, bench::Mode mode) {
+    bench::start_mode(mode.index);
+    cls(0);
+    const double target = mode.index == bench::largest_mode().index ? kFillTarget : 0;
+    refill(state, {mode.width / 2, mode.height / 2}, bench::picture_bytes(mode), 0);
+    bench::compare_with(state, bench::memset_limit(mode), target);
+}
+
+// The largest 4-connected region of colour 0, found by a walk of its own: its size, and
+// its pixel nearest the middle of the screen as the place to start a fill.
+struct Region {
+    std::size_t size;
+    bench::Point start;
+};
+
+Region largest_free_region() {
+    const int w = Vesa.xsize, h = Vesa.ysize;
+    std::vector<int> label(static_cast<std::size_t>(w) * h, -1);
+    std::vector<std::size_t> sizes;
+    std::vector<int> pending;
+    for (int first = 0; first < w * h; ++first) {
+        if (label[first] >= 0 || Vesa.buffert[first] != 0) continue;
+        const int current = static_cast<int>(sizes.size());
+        sizes.push_back(0);
+        label[first] = current;
+        pending.assign(1, first);
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            ++sizes.back();
+            const int x = at % w, y = at / w;
+            const int neighbours[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& n : neighbours) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
+                const int index = n[1] * w + n[0];
+                if (label[index] < 0 && Vesa.buffert[index] == 0) {
+                    label[index] = current;
+                    pending.push_back(index);
+                }
+            }
+        }
+    }
+    const int largest =
+        static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    Region region{sizes[largest], {0, 0}};
+    long long nearest = -1;
+    for (int at = 0; at < w * h; ++at) {
+        if (label[at] != largest) continue;
+        const long long dx = at % w - w / 2, dy = at / w - h / 2;
+        if (nearest < 0 || dx * dx + dy * dy < nearest) {
+            nearest = dx * dx + dy * dy;
+            region.start = {at % w, at / w};
+        }
+    }
+    return region;
+}
+
+// The largest of the regions that 200 random lines wall off on an empty screen.
+void maze_filled(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    cls(0);
+    for (const Box& l : random_lines(mode, kMazeLines, 51))
+        line(l.x1, l.y1, l.x2, l.y2, kWallColour);
+    const Region region = largest_free_region();
+    refill(state, region.start, region.size, kWallColour);
+    bench::compare_with(state, bench::memset_limit(mode));
+}
+
+void text_line(benchmark::State& state) {
+    const bench::Mode& mode = mode_of_index(0);
+    bench::start_mode(mode.index);
+    bench::ScratchDirectory scratch;
+    std::string data = bench::built_data_directory();
+    if (data.empty()) {
+        bench::write_stand_in_data(scratch.path);
+        data = scratch.path;
+    }
+    if (loadtext((data + "/fontcmca.dat").c_str()) != 0) {
+        state.SkipWithError("no font");
+        return;
+    }
+    std::uint8_t colour = 0;
+    for (auto _ : state) {
+        textxy(0, kTextRow, kTextLine, ++colour);
+        benchmark::ClobberMemory();
+    }
+    bench::compare_with(state, bench::memset_limit(mode));
+}
+
+const bool g_registered = [] {
+    const std::string largest = bench::largest_mode().name;
+    benchmark::RegisterBenchmark(("bar/fullscreen/" + largest).c_str(), fullscreen_bar);
+    benchmark::RegisterBenchmark("bar/random", random_bars_drawn);
+    benchmark::RegisterBenchmark("line/random", random_lines_drawn);
+    benchmark::RegisterBenchmark("ellipse/random", random_ellipses_drawn);
+    for (std::uint8_t index : {3, 4}) {
+        const bench::Mode& mode = mode_of_index(index);
+        benchmark::RegisterBenchmark((std::string("fill/empty/") + mode.name).c_str(),
+                                     empty_screen_filled, mode);
+    }
+    benchmark::RegisterBenchmark(("fill/maze/" + largest).c_str(), maze_filled);
+    benchmark::RegisterBenchmark("textxy/line", text_line);
+    return true;
+}();
+
+}  // namespace

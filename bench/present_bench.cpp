@@ -1,0 +1,56 @@
+// Presenting through the SDL machine's window: the picture in video memory converted through
+// the colour registers and shown on the screen, as the machine does each frame, without its
+// pacing. Needs a display; bench/run gives it one of its own.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "platform/platform.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+// Whether SDL reaches a screen: its invisible drivers do not count.
+bool display_there() {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0;
+}
+
+void pictures_presented(benchmark::State& state, bench::Mode mode) {
+    if (!display_there()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    if (!sdl_machine::open_picture_window({mode.width, mode.height})) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const std::vector<std::uint8_t> pixels = bench::random_bytes(bench::picture_bytes(mode), 91);
+    std::vector<std::uint8_t> registers = bench::random_bytes(platform::kPaletteBytes, 93);
+    for (std::uint8_t& component : registers) component &= platform::kColourComponentMask;
+    SDL_PumpEvents();
+    for (auto _ : state) {
+        sdl_machine::prepare_picture(pixels.data(), registers.data());
+        sdl_machine::show_picture();
+    }
+    sdl_machine::close_picture_window();
+    bench::compare_with(state, bench::memcpy_limit(mode));
+}
+
+const bool g_registered = [] {
+    for (const bench::Mode& mode : bench::modes()) {
+        benchmark::RegisterBenchmark((std::string("present/") + mode.name).c_str(),
+                                     pictures_presented, mode);
+    }
+    return true;
+}();
+
+}  // namespace
