@@ -31,6 +31,13 @@ void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std
     tailbytes = static_cast<std::uint16_t>(width % kGroupBytes);
     bufskip = scanline - static_cast<std::uint32_t>(width);
 
+    // A bar as wide as the rows covers one run of bytes: one fill of it writes the same
+    // bytes as a fill per row, without the cost of a call per row.
+    if (bufskip == 0) {
+        fillmem(blockaddr, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height),
+                colour);
+        return;
+    }
     std::uint8_t* row = blockaddr;
     for (int n = 0; n < height; ++n) {
         fillmem(row, blockw, colour);

@@ -97,6 +97,14 @@ TEST_F(Bars, IsCutAtTheRightAndBottomEdges) {
     EXPECT_TRUE(buffer_shows(filled(0, 0, 319, 199, 3)));
 }
 
+// Rows filled whole lie end to end in the buffer: exactly they are filled, no byte more.
+TEST_F(Bars, AcrossWholeRowsFillsExactlyThoseRows) {
+    bar(0, 5, kWidth - 1, 9, 6);
+    EXPECT_TRUE(buffer_shows(filled(0, 5, kWidth - 1, 9, 6)));
+    EXPECT_EQ(blockh, 5);
+    EXPECT_EQ(bufskip, 0u);
+}
+
 class BarOffTheScreen : public Bars, public ::testing::WithParamInterface<Corners> {};
 
 // Not cut on the left or at the top: the whole bar is dropped.
