@@ -1,0 +1,158 @@
+// Taking and comparing the library state the harnesses expect (see library_state.h).
+#include "library_state.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "display/display_state.h"
+#include "display/lowlevel/module_state.h"
+#include "draw/fill.h"
+#include "fuzz_support.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace fuzz {
+namespace {
+
+constexpr std::size_t kBufferOffset = offsetof(vesainfo, buffert);
+constexpr std::size_t kErrorOffset = offsetof(vesainfo, errormsg);
+constexpr std::size_t kErrorBytes = sizeof(Vesa.errormsg);
+
+// The record's bytes with errormsg's bytes zeroed: the text is compared on its own.
+std::vector<std::uint8_t> vesa_bytes() {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(&Vesa);
+    std::vector<std::uint8_t> bytes(start, start + sizeof Vesa);
+    std::memset(bytes.data() + kErrorOffset, 0, kErrorBytes);
+    return bytes;
+}
+
+bool same_text(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+const char* shown(const char* text) {
+    return text == nullptr ? "(null)" : text;
+}
+
+// Names the place of byte offset of the record: a field, or a pixel of the buffer.
+void report_vesa_difference(std::size_t offset, const char* call, int expected, int found) {
+    if (offset >= kBufferOffset && offset < kBufferOffset + kBufferSize) {
+        const std::size_t pixel = offset - kBufferOffset;
+        const std::size_t row = Vesa.xsize > 0 ? pixel / Vesa.xsize : 0;
+        const std::size_t column = Vesa.xsize > 0 ? pixel % Vesa.xsize : pixel;
+        finding("%s: buffer byte %zu (column %zu, row %zu in a %d x %d picture) is %d, not %d",
+                call, pixel, column, row, Vesa.xsize, Vesa.ysize, found, expected);
+    }
+    finding("%s: byte %zu of Vesa outside the buffer changed from %d to %d", call, offset, expected,
+            found);
+}
+
+template <typename T>
+void check_equal(const T& expected, const T& found, const char* call, const char* what) {
+    if (!(expected == found)) finding("%s: %s changed", call, what);
+}
+
+void check_bytes(const std::uint8_t* expected, const std::uint8_t* found, std::size_t count,
+                 const char* call, const char* what) {
+    if (std::memcmp(expected, found, count) == 0) return;
+    std::size_t i = 0;
+    while (expected[i] == found[i]) ++i;
+    finding("%s: byte %zu of %s changed from %d to %d", call, i, what, expected[i], found[i]);
+}
+
+bool same_zone(const zonetype& a, const zonetype& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.ret == b.ret;
+}
+
+}  // namespace
+
+void expect_current_state(ExpectedState* expected) {
+    expected->vesa = vesa_bytes();
+    expected->errormsg = Vesa.errormsg;
+    expected->drawbuf = drawbuf;
+    expected->clipx = clipx;
+    expected->clipy = clipy;
+    expected->scanline = scanline;
+    expected->video.assign(headless::video_memory(),
+                           headless::video_memory() + platform::kVideoMemorySize);
+    expected->registers.assign(headless::colour_registers(),
+                               headless::colour_registers() + platform::kPaletteBytes);
+    std::memcpy(expected->font, t_buffert, sizeof t_buffert);
+    expected->textloaded = textloaded;
+    std::memcpy(expected->slots, obj, sizeof obj);
+    std::memcpy(expected->zones, zone, sizeof zone);
+    expected->zoneco = zoneco;
+    expected->stack_x = stack_x;
+    expected->stack_y = stack_y;
+    expected->sco = sco;
+}
+
+void check_state(const ExpectedState& expected, const char* call) {
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&Vesa);
+    for (std::size_t start = 0; start < sizeof Vesa;) {
+        // The record is compared in two stretches round errormsg's bytes.
+        const std::size_t end = start < kErrorOffset ? kErrorOffset : sizeof Vesa;
+        const std::size_t count = end - start;
+        if (std::memcmp(expected.vesa.data() + start, record + start, count) != 0) {
+            std::size_t i = start;
+            while (expected.vesa[i] == record[i]) ++i;
+            report_vesa_difference(i, call, expected.vesa[i], record[i]);
+        }
+        start = end == kErrorOffset ? kErrorOffset + kErrorBytes : end;
+    }
+    if (!same_text(expected.errormsg, Vesa.errormsg)) {
+        finding("%s: errormsg became \"%s\", not \"%s\"", call, shown(Vesa.errormsg),
+                shown(expected.errormsg));
+    }
+    check_equal(expected.drawbuf, drawbuf, call, "drawbuf");
+    check_equal(expected.clipx, clipx, call, "clipx");
+    check_equal(expected.clipy, clipy, call, "clipy");
+    check_equal(expected.scanline, scanline, call, "scanline");
+    check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
+                "video memory");
+    check_bytes(expected.registers.data(), headless::colour_registers(), expected.registers.size(),
+                call, "the colour registers");
+    check_bytes(expected.font, t_buffert, sizeof t_buffert, call, "t_buffert");
+    check_equal(expected.textloaded, textloaded, call, "textloaded");
+    for (int n = 0; n < kObjectSlots; ++n) {
+        if (expected.slots[n] != obj[n]) finding("%s: image slot %d changed", call, n);
+    }
+    check_equal(expected.zoneco, zoneco, call, "zoneco");
+    for (int n = 0; n < kZoneCount; ++n) {
+        if (!same_zone(expected.zones[n], zone[n])) finding("%s: zone %d changed", call, n);
+    }
+    check_equal<const std::int16_t*>(expected.stack_x, stack_x, call, "stack_x");
+    check_equal<const std::int16_t*>(expected.stack_y, stack_y, call, "stack_y");
+    check_equal(expected.sco, sco, call, "sco");
+}
+
+std::uint8_t* expected_buffer(ExpectedState* expected) {
+    return expected->vesa.data() + kBufferOffset;
+}
+
+void accept_buffer(ExpectedState* expected) {
+    std::memcpy(expected_buffer(expected), Vesa.buffert, kBufferSize);
+}
+
+void accept_video(ExpectedState* expected) {
+    std::memcpy(expected->video.data(), headless::video_memory(), expected->video.size());
+}
+
+void accept_error(ExpectedState* expected, const char* call,
+                  std::initializer_list<const char*> texts) {
+    if (same_text(expected->errormsg, Vesa.errormsg)) return;
+    for (const char* text : texts) {
+        if (same_text(text, Vesa.errormsg)) {
+            expected->errormsg = Vesa.errormsg;
+            return;
+        }
+    }
+    finding("%s: errormsg became \"%s\"", call, shown(Vesa.errormsg));
+}
+
+void accept_slot(ExpectedState* expected, int n) {
+    if (n >= 0 && n < kObjectSlots) expected->slots[n] = obj[n];
+}
+
+}  // namespace fuzz
