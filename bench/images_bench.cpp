@@ -76,22 +76,73 @@ std::vector<bench::Point> corners_across_edges(const bench::Mode& mode) {
     return corners;
 }
 
-// Slot kSlot holding a 155 x 153 image of random colours.
-void put_image_in_slot() {
-    initobj();
+// The part of an image at corner that lies on the screen: from column x and row y of the
+// image, width by height pixels.
+struct Visible {
+    int x, y, width, height;
+};
+
+Visible visible_part(bench::Point corner, const bench::Mode& mode) {
+    const int left = std::max(0, -corner.x), top = std::max(0, -corner.y);
+    const int right = std::min(kImageWidth, mode.width - corner.x);
+    const int bottom = std::min(kImageHeight, mode.height - corner.y);
+    return {left, top, right - left, bottom - top};
+}
+
+// The images at corners drawn the plain way: each one's visible rows copied one by one
+// with copy into a screen of the mode's width.
+void copy_rows_to_screen(const std::vector<bench::Point>& corners,
+                         const std::vector<Visible>& parts, const std::uint8_t* image,
+                         std::uint8_t* screen, int width, CopyFunction copy) {
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Visible& v = parts[i];
+        const std::uint8_t* source = image + v.y * kImageWidth + v.x;
+        std::uint8_t* target = screen + (corners[i].y + v.y) * width + corners[i].x + v.x;
+        for (int row = 0; row < v.height; ++row) {
+            copy(target + row * width, source + row * kImageWidth,
+                 static_cast<std::size_t>(v.width));
+        }
+    }
+}
+
+std::vector<Visible> visible_parts(const std::vector<bench::Point>& corners,
+                                   const bench::Mode& mode) {
+    std::vector<Visible> parts;
+    for (const bench::Point& p : corners) parts.push_back(visible_part(p, mode));
+    return parts;
+}
+
+// Slot kSlot holding a 155 x 153 image of random colours (the block it held before, if any,
+// released by getimage_empty). False when there is no room for it.
+bool put_image_in_slot() {
     getimage_empty(kImagePixels, kSlot);
     std::uint8_t* block = obj[kSlot];
+    if (block == nullptr) return false;
     block[0] = kImageWidth;
     block[2] = kImageHeight;
     const std::vector<std::uint8_t> pixels = bench::random_bytes(kImagePixels, 65);
     std::copy(pixels.begin(), pixels.end(), block + kHeaderBytes);
+    return true;
 }
 
 void images_drawn(benchmark::State& state, bool across_edges) {
     const bench::Mode& mode = image_mode();
     bench::start_mode(mode.index);
-    put_image_in_slot();
+    if (!put_image_in_slot()) {
+        state.SkipWithError("no room for the image");
+        return;
+    }
     const auto corners = across_edges ? corners_across_edges(mode) : corners_on_screen(mode);
+    // Once before the timing: the draws leave what copying the visible rows leaves.
+    std::fill(Vesa.buffert, Vesa.buffert + Vesa.bufsize, 0);
+    for (const bench::Point& p : corners) putimage(p.x, p.y, kSlot);
+    std::vector<std::uint8_t> expected(bench::picture_bytes(mode), 0);
+    copy_rows_to_screen(corners, visible_parts(corners, mode), obj[kSlot] + kHeaderBytes,
+                        expected.data(), mode.width, std::memcpy);
+    if (!std::equal(expected.begin(), expected.end(), Vesa.buffert)) {
+        state.SkipWithError("putimage drew other pixels than the visible rows");
+        return;
+    }
     for (auto _ : state) {
         for (const bench::Point& p : corners) putimage(p.x, p.y, kSlot);
         benchmark::ClobberMemory();
@@ -110,6 +161,19 @@ void images_captured(benchmark::State& state) {
     std::copy(noise.begin(), noise.end(), Vesa.buffert);
     const auto corners = corners_on_screen(mode);
     std::vector<std::uint8_t> block(kHeaderBytes + kImagePixels);
+    // Once before the timing: a capture holds the header and the rows of its rectangle.
+    const bench::Point& last = corners.back();
+    _GETIMAGE(last.x, last.y, last.x + kImageWidth - 1, last.y + kImageHeight - 1, block.data(),
+              block.size());
+    std::vector<std::uint8_t> expected = {kImageWidth, 0, kImageHeight, 0};
+    for (int row = 0; row < kImageHeight; ++row) {
+        const auto first = noise.begin() + (last.y + row) * mode.width + last.x;
+        expected.insert(expected.end(), first, first + kImageWidth);
+    }
+    if (block != expected) {
+        state.SkipWithError("_GETIMAGE captured other bytes than the rectangle's rows");
+        return;
+    }
     for (auto _ : state) {
         for (const bench::Point& p : corners) {
             _GETIMAGE(p.x, p.y, p.x + kImageWidth - 1, p.y + kImageHeight - 1, block.data(),
@@ -120,39 +184,16 @@ void images_captured(benchmark::State& state) {
     bench::compare_with(state, kRowsFromScreen);
 }
 
-// The part of an image at corner that lies on the screen: from column x and row y of the
-// image, width by height pixels.
-struct Visible {
-    int x, y, width, height;
-};
-
-Visible visible_part(bench::Point corner, const bench::Mode& mode) {
-    const int left = std::max(0, -corner.x), top = std::max(0, -corner.y);
-    const int right = std::min(kImageWidth, mode.width - corner.x);
-    const int bottom = std::min(kImageHeight, mode.height - corner.y);
-    return {left, top, right - left, bottom - top};
-}
-
 // The reference for drawing: each image's visible rows copied one by one into a screen of
 // the mode's width, from a block of the image's size.
 void rows_copied_to_screen(benchmark::State& state, bool across_edges) {
     const bench::Mode& mode = image_mode();
     const auto corners = across_edges ? corners_across_edges(mode) : corners_on_screen(mode);
-    std::vector<Visible> parts;
-    for (const bench::Point& p : corners) parts.push_back(visible_part(p, mode));
+    const std::vector<Visible> parts = visible_parts(corners, mode);
     const std::vector<std::uint8_t> image = bench::random_bytes(kImagePixels, 65);
     std::vector<std::uint8_t> screen(bench::picture_bytes(mode));
     for (auto _ : state) {
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            const Visible& v = parts[i];
-            const std::uint8_t* source = image.data() + v.y * kImageWidth + v.x;
-            std::uint8_t* target =
-                screen.data() + (corners[i].y + v.y) * mode.width + corners[i].x + v.x;
-            for (int row = 0; row < v.height; ++row) {
-                g_copy_row(target + row * mode.width, source + row * kImageWidth,
-                           static_cast<std::size_t>(v.width));
-            }
-        }
+        copy_rows_to_screen(corners, parts, image.data(), screen.data(), mode.width, g_copy_row);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
