@@ -29,7 +29,12 @@ void pictures_presented(benchmark::State& state, bench::Mode mode) {
         state.SkipWithError("no display");
         return;
     }
-    if (!sdl_machine::open_picture_window({mode.width, mode.height})) {
+    // One window for the whole run, as the game has, only resized for another mode: the
+    // machine settles how it draws when it opens its first window, and a window opened
+    // after one was closed does not draw the same way.
+    const sdl_machine::Size shown = sdl_machine::window_picture_size();
+    if ((shown.width != mode.width || shown.height != mode.height) &&
+        !sdl_machine::open_picture_window({mode.width, mode.height})) {
         state.SkipWithError("no window");
         return;
     }
@@ -41,7 +46,6 @@ void pictures_presented(benchmark::State& state, bench::Mode mode) {
         sdl_machine::prepare_picture(pixels.data(), registers.data());
         sdl_machine::show_picture();
     }
-    sdl_machine::close_picture_window();
     bench::compare_with(state, bench::memcpy_limit(mode));
 }
 
