@@ -2,7 +2,6 @@
 // directory, data files, and the game set up and played on the headless machine.
 #include "bench_support.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +51,7 @@ std::vector<std::uint8_t> stand_in_font() {
     return font;
 }
 
-// A palette of 64 steps of each component, all within the 6-bit range.
+// A palette of random colours, each component within the colour registers' 6 bits.
 std::vector<std::uint8_t> stand_in_palette(unsigned seed) {
     std::vector<std::uint8_t> palette = random_bytes(kPaletteBytes, seed);
     for (std::uint8_t& component : palette) component &= kLargestComponent;

@@ -19,10 +19,11 @@
 
 namespace {
 
-constexpr double kBarTarget = 1.2;  // a full-screen bar against a memset of the picture
+// Targets, each as a multiple of a memset of the 1024 x 768 picture.
+constexpr double kBarTarget = 1.2;  // the full-screen bar
 constexpr double kLineTarget = 900;
 constexpr double kEllipseTarget = 240;
-constexpr double kFillTarget = 120;
+constexpr double kFillTarget = 120;  // the fill of the empty 1024 x 768 picture
 
 constexpr int kRandomBars = 10000;
 constexpr int kLargestBarSide = 200;
