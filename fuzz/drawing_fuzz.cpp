@@ -77,7 +77,8 @@ std::uint8_t* expected_picture(Session& s) {
 }
 
 // For a call whose pixels are not foreseen: every changed byte must lie within the
-// picture, in the box from (left, top) to (right, bottom), and hold colour.
+// picture, in the box from (left, top) to (right, bottom), and hold colour. The changed
+// bytes are then expected.
 void expect_changes_within(Session& s, std::int64_t left, std::int64_t top, std::int64_t right,
                            std::int64_t bottom, std::uint8_t colour) {
     constexpr std::size_t kStretch = 256;
@@ -100,15 +101,14 @@ void expect_changes_within(Session& s, std::int64_t left, std::int64_t top, std:
                         static_cast<long long>(column), static_cast<long long>(row),
                         Vesa.buffert[i], colour);
             }
+            fuzz::accept_buffer_byte(&s.expected, i);
         }
     }
-    fuzz::accept_buffer(&s.expected);
 }
 
-// A call that draws through putpixel: outside the plain state its pixels are not
-// foreseen, and without a pixel writer it stores its error text.
+// A call that draws through putpixel outside the plain state: without a pixel writer it
+// stores its error text.
 void accept_unforeseen_pixels(Session& s) {
-    fuzz::accept_buffer(&s.expected);
     fuzz::accept_error(&s.expected, s.call, {kPutpixelError});
 }
 
@@ -266,8 +266,6 @@ void call_bar(Reader& in, Session& s) {
             model_fill_rows(expected_picture(s), x1, y1, std::min<int>(x2, Vesa.xsize - 1),
                             std::min<int>(y2, Vesa.ysize - 1), c);
         }
-    } else {
-        fuzz::accept_buffer(&s.expected);
     }
     check(s);
 }
@@ -287,8 +285,6 @@ void call_horline(Reader& in, Session& s) {
         if (y >= 0 && y < Vesa.ysize && left <= right) {
             model_fill_rows(expected_picture(s), left, y, right, y, c);
         }
-    } else {
-        fuzz::accept_buffer(&s.expected);
     }
     check(s);
 }
@@ -386,7 +382,6 @@ void call_fill(Reader& in, Session& s) {
         }
     } else {
         if (result > 1) finding("%s returned %d", s.call, result);
-        fuzz::accept_buffer(&s.expected);
         fuzz::accept_error(&s.expected, s.call, {kFillError, kPutpixelError});
     }
     check(s);
@@ -535,9 +530,7 @@ void call_putimage(Reader& in, Session& s) {
     const int result = putimage(x1, y1, n);
     const int want = fuzz::model_putimage_result(x1, y1, block);
     if (result != want) finding("%s returned %d, not %d", s.call, result, want);
-    if (!s.plain) {
-        fuzz::accept_buffer(&s.expected);
-    } else if (result == 0 && block != nullptr) {
+    if (s.plain && result == 0 && block != nullptr) {
         fuzz::model_image(expected_picture(s), x1, y1, block, obj_bytes(n));
     }
     check(s);
@@ -572,9 +565,7 @@ void call_low_putimage(Reader& in, Session& s) {
     } else {
         _putimage(x, y, block, length);
     }
-    if (!s.plain) {
-        fuzz::accept_buffer(&s.expected);
-    } else if (x >= 0 && y >= 0 && x < Vesa.xsize && y < Vesa.ysize) {
+    if (s.plain && x >= 0 && y >= 0 && x < Vesa.xsize && y < Vesa.ysize) {
         fuzz::model_image(expected_picture(s), x, y, block, trusted ? SIZE_MAX : length);
     }
     std::free(block);
@@ -732,7 +723,7 @@ void call_update(Reader&, Session& s) {
         fuzz::accept_video(&s.expected);
         fuzz::accept_error(&s.expected, s.call, {kUpdateError});
     }
-    check(s);
+    fuzz::check_whole_state(s.expected, s.call);
 }
 
 void call_fail_allocation(Reader& in, Session&) {
@@ -800,7 +791,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     load_pattern_font(in.byte());
     paint_start_picture(in.byte());
     fuzz::expect_current_state(&s.expected);
+    if (!s.plain) fuzz::expect_any_pixels(&s.expected);
     while (!in.empty()) kCalls[in.byte() % kCallCount](in, s);
+    describe(s, "one of the calls");
+    fuzz::check_whole_state(s.expected, s.call);
     // The harness's own blocks leave their slots before they are released.
     for (int n = 0; n < kObjectSlots; ++n) {
         if (std::find(s.own_blocks.begin(), s.own_blocks.end(), obj[n]) != s.own_blocks.end())

@@ -1,6 +1,7 @@
 // Taking and comparing the library state the harnesses expect (see library_state.h).
 #include "library_state.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -86,21 +87,40 @@ void expect_current_state(ExpectedState* expected) {
     expected->stack_x = stack_x;
     expected->stack_y = stack_y;
     expected->sco = sco;
+    expected->any_pixels = false;
 }
 
-void check_state(const ExpectedState& expected, const char* call) {
+namespace {
+
+// Compares the record's bytes from start to end (offsets into Vesa).
+void check_vesa_bytes(const ExpectedState& expected, std::size_t start, std::size_t end,
+                      const char* call) {
+    if (start >= end) return;
     const auto* record = reinterpret_cast<const std::uint8_t*>(&Vesa);
-    for (std::size_t start = 0; start < sizeof Vesa;) {
-        // The record is compared in two stretches round errormsg's bytes.
-        const std::size_t end = start < kErrorOffset ? kErrorOffset : sizeof Vesa;
-        const std::size_t count = end - start;
-        if (std::memcmp(expected.vesa.data() + start, record + start, count) != 0) {
-            std::size_t i = start;
-            while (expected.vesa[i] == record[i]) ++i;
-            report_vesa_difference(i, call, expected.vesa[i], record[i]);
+    if (std::memcmp(expected.vesa.data() + start, record + start, end - start) == 0) return;
+    std::size_t i = start;
+    while (expected.vesa[i] == record[i]) ++i;
+    report_vesa_difference(i, call, expected.vesa[i], record[i]);
+}
+
+// The bytes of the buffer that hold the picture: the first Vesa.bufsize.
+std::size_t picture_bytes() {
+    if (Vesa.bufsize < 0) return 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(Vesa.bufsize), kBufferSize);
+}
+
+void check_everything_but_video(const ExpectedState& expected, const char* call,
+                                bool whole_buffer) {
+    check_vesa_bytes(expected, 0, kBufferOffset, call);
+    if (!expected.any_pixels) {
+        const std::size_t picture = picture_bytes();
+        check_vesa_bytes(expected, kBufferOffset, kBufferOffset + picture, call);
+        if (whole_buffer) {
+            check_vesa_bytes(expected, kBufferOffset + picture, kBufferOffset + kBufferSize, call);
         }
-        start = end == kErrorOffset ? kErrorOffset + kErrorBytes : end;
     }
+    check_vesa_bytes(expected, kBufferOffset + kBufferSize, kErrorOffset, call);
+    check_vesa_bytes(expected, kErrorOffset + kErrorBytes, sizeof Vesa, call);
     if (!same_text(expected.errormsg, Vesa.errormsg)) {
         finding("%s: errormsg became \"%s\", not \"%s\"", call, shown(Vesa.errormsg),
                 shown(expected.errormsg));
@@ -109,8 +129,6 @@ void check_state(const ExpectedState& expected, const char* call) {
     check_equal(expected.clipx, clipx, call, "clipx");
     check_equal(expected.clipy, clipy, call, "clipy");
     check_equal(expected.scanline, scanline, call, "scanline");
-    check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
-                "video memory");
     check_bytes(expected.registers.data(), headless::colour_registers(), expected.registers.size(),
                 call, "the colour registers");
     check_bytes(expected.font, t_buffert, sizeof t_buffert, call, "t_buffert");
@@ -127,12 +145,32 @@ void check_state(const ExpectedState& expected, const char* call) {
     check_equal(expected.sco, sco, call, "sco");
 }
 
+}  // namespace
+
+void expect_any_pixels(ExpectedState* expected) {
+    expected->any_pixels = true;
+}
+
+void check_state(const ExpectedState& expected, const char* call) {
+    check_everything_but_video(expected, call, false);
+}
+
+void check_whole_state(const ExpectedState& expected, const char* call) {
+    check_everything_but_video(expected, call, true);
+    check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
+                "video memory");
+}
+
 std::uint8_t* expected_buffer(ExpectedState* expected) {
     return expected->vesa.data() + kBufferOffset;
 }
 
 void accept_buffer(ExpectedState* expected) {
-    std::memcpy(expected_buffer(expected), Vesa.buffert, kBufferSize);
+    if (!expected->any_pixels) std::memcpy(expected_buffer(expected), Vesa.buffert, kBufferSize);
+}
+
+void accept_buffer_byte(ExpectedState* expected, std::size_t offset) {
+    expected_buffer(expected)[offset] = Vesa.buffert[offset];
 }
 
 void accept_video(ExpectedState* expected) {

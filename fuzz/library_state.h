@@ -6,6 +6,7 @@
 // the fill's stacks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -33,20 +34,30 @@ struct ExpectedState {
     const std::int16_t* stack_x;
     const std::int16_t* stack_y;
     int sco;
+    bool any_pixels;  // the buffer may hold anything: the harness does not foresee it
 };
 
-// The state as it is now.
+// The state as it is now, its pixels foreseen.
 void expect_current_state(ExpectedState* expected);
 
+// From now on the buffer's bytes are not compared (every byte of the record around it is).
+void expect_any_pixels(ExpectedState* expected);
+
 // Compares the state with what is expected and reports the first difference as a
-// finding of call.
+// finding of call: everything but video memory and the bytes of the buffer past the
+// picture (Vesa.bufsize), which only check_whole_state compares, since comparing them
+// after every call would cost more than all the calls.
 void check_state(const ExpectedState& expected, const char* call);
+void check_whole_state(const ExpectedState& expected, const char* call);
 
 // The expected picture: the bytes that stand for Vesa.buffert (kBufferSize of them).
 std::uint8_t* expected_buffer(ExpectedState* expected);
 
 // Takes the real buffer as expected, for a call whose pixels the harness cannot foresee.
 void accept_buffer(ExpectedState* expected);
+
+// Takes the byte at offset of the real buffer as expected.
+void accept_buffer_byte(ExpectedState* expected, std::size_t offset);
 
 // Takes the real video memory as expected (after a presentation).
 void accept_video(ExpectedState* expected);

@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* file = in.bytes(in.left(), &length);
     load_mca_lfb(fuzz::write_input_file(file, length).c_str());
     expect_loaded(file, length, expected);
-    fuzz::check_state(expected, "load_mca_lfb");
+    fuzz::check_whole_state(expected, "load_mca_lfb");
     return 0;
 }

@@ -50,9 +50,7 @@ void draw_loaded(fuzz::Reader& in, Run& run) {
     const int result = putimage(x1, y1, kLoaded);
     const int want = fuzz::model_putimage_result(x1, y1, obj[kLoaded]);
     if (result != want) fuzz::finding("%s returned %d, not %d", run.call, result, want);
-    if (!run.plain) {
-        fuzz::accept_buffer(&run.expected);
-    } else if (result == 0) {
+    if (run.plain && result == 0) {
         fuzz::model_image(fuzz::expected_buffer(&run.expected), x1, y1, obj[kLoaded],
                           obj_bytes(kLoaded));
     }
@@ -90,7 +88,6 @@ void capture_and_redraw(fuzz::Reader& in, Run& run) {
     std::snprintf(run.call, sizeof run.call, "putimage(%d, %d) of _GETIMAGE(%d, %d, %d, %d)", left,
                   top, x1, y1, x2, y2);
     putimage(left, top, kCaptured);
-    if (!run.plain) fuzz::accept_buffer(&run.expected);
     fuzz::check_state(run.expected, run.call);
 }
 
@@ -102,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.plain = fuzz::start_display(in.byte());
     if (in.byte() % 2 == 1) getimage_empty(in.u16(), kLoaded);
     fuzz::expect_current_state(&run.expected);
+    if (!run.plain) fuzz::expect_any_pixels(&run.expected);
     load_file(in, run);
     while (!in.empty()) {
         if (in.byte() % 2 == 0) {
@@ -110,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             capture_and_redraw(in, run);
         }
     }
+    fuzz::check_whole_state(run.expected, "one of the calls");
     fuzz::release_images();
     return 0;
 }

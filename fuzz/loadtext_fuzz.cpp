@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.byte() % 2 == 1) load_earlier_font();
     static fuzz::ExpectedState expected;
     fuzz::expect_current_state(&expected);
+    if (!plain) fuzz::expect_any_pixels(&expected);
     load_font(in, expected);
 
     while (!in.empty()) {
@@ -57,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (plain) {
             fuzz::model_textxy(fuzz::expected_buffer(&expected), sx, sy, string.get(), color);
         } else {
-            fuzz::accept_buffer(&expected);
             fuzz::accept_error(&expected, call, {"PUTPIXEL CRITICAL ERROR"});
         }
         fuzz::check_state(expected, call);
     }
+    fuzz::check_whole_state(expected, "one of the textxy calls");
     return 0;
 }

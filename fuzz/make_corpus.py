@@ -174,9 +174,9 @@ def load_obj_seeds():
     picture = image(30, 20)
     write("load_obj", "mode4-image", bytes([4, 0]) + u16(len(picture)) + picture + draws +
           captures)
-    short = image(300, 200)[:4 + 300 * 50 + 17]
+    short = image(300, 20)[:4 + 300 * 8 + 17]
     write("load_obj", "mode0-short-image", bytes([0, 1]) + u16(100) + u16(len(short)) + short +
-          bytes([0]) + coord(-100) + coord(0) + bytes([0]) + coord(500) + coord(390))
+          bytes([0]) + coord(-100) + coord(-3) + bytes([0]) + coord(500) + coord(390))
     write("load_obj", "mode2-empty-file", bytes([2, 0]) + u16(0) + bytes([0]) + coord(0) +
           coord(0) + captures)
     write("load_obj", "mode3-two-bytes", bytes([3, 0]) + u16(2) + u16(5) + bytes([0]) +
