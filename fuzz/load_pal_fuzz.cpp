@@ -1,18 +1,26 @@
-// Palette files of any content and length.
+// Palette files of any content and length. The file's first 768 bytes, 6 bits of each,
+// reach the colour registers and Vesa.rgb; the entries a short file does not supply keep
+// their colours, and nothing else changes.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "display/display_state.h"
 #include "display/palette.h"
 #include "fuzz_support.h"
-#include "platform/headless.h"
+#include "library_state.h"
+#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_mode(1);
+    static fuzz::ExpectedState expected;
+    fuzz::expect_current_state(&expected);
     load_pal(fuzz::write_input_file(data, size).c_str());
-    // Whatever the file holds, the registers keep 6 bits and the copy follows them.
-    for (int i = 0; i < kPaletteSize; ++i) {
-        if (Vesa.rgb[i] > 63 || Vesa.rgb[i] != headless::colour_registers()[i]) __builtin_trap();
-    }
+    const std::size_t supplied = std::min<std::size_t>(size, kPaletteSize);
+    for (std::size_t i = 0; i < supplied; ++i)
+        expected.registers[i] = data[i] & platform::kColourComponentMask;
+    std::copy(expected.registers.begin(), expected.registers.end(),
+              expected.vesa.begin() + offsetof(vesainfo, rgb));
+    fuzz::check_whole_state(expected, "load_pal");
     return 0;
 }
