@@ -74,6 +74,9 @@ void type_keys(long frame) {
 // picture belongs to the frame whose key_handler comes next: the last one before it, that
 // frame's own present, is what the frame shows.
 void on_picture() {
+    // The machine logs every window position for tests; a run of millions of frames must
+    // not keep them all.
+    headless::clear_log();
     ++g_run.pictures;
     const long frame = g_run.pictures == 1 ? 0 : g_run.frame + 1;
     if (shot_wanted(frame)) {
