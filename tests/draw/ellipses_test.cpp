@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "display/lowlevel/module_state.h"
 #include "display/pixels.h"
 #include "drawing_fixture.h"
 
@@ -98,6 +102,121 @@ TEST_F(Draw320, HugeEllipsesEndAndStayOnTheBuffer) {
     ellipse(-1000000000, 100, 1000000160, 50, 4);
     EXPECT_EQ(Vesa.buffert[100 * 320 + 160], 4);
     EXPECT_TRUE(rest_of_buffer_untouched());
+}
+
+// ---- The outline against a plain rendering of its rule, in every mode
+
+void set_mirrored(int x1, int y1, int x, int y, std::uint8_t col) {
+    putpixel(x1 + x, y1 + y, col);
+    putpixel(x1 - x, y1 + y, col);
+    putpixel(x1 + x, y1 - y, col);
+    putpixel(x1 - x, y1 - y, col);
+}
+
+// The two sweeps as the rule states them, every intermediate stored in a float, every
+// point through putpixel. The column steps below first_column put all four points left
+// of the picture and are left out.
+void reference_ellipse(int x1, int y1, int xa, int ya, std::uint8_t col, int first_column = 0) {
+    if (xa <= 0 || ya <= 0) return;
+    for (int n = first_column; n <= xa; ++n) {
+        volatile float tmp = static_cast<float>(n);
+        tmp = static_cast<float>(static_cast<double>(tmp) / xa);
+        tmp = static_cast<float>(1.0 - static_cast<double>(tmp) * tmp);
+        tmp = static_cast<float>(std::sqrt(static_cast<double>(tmp)) * ya + 0.5);
+        set_mirrored(x1, y1, n, static_cast<int>(tmp), col);
+    }
+    for (int n = 0; n <= ya; ++n) {
+        volatile float tmp = static_cast<float>(static_cast<double>(n) / ya);
+        tmp = static_cast<float>(1.0 - static_cast<double>(tmp) * tmp);
+        tmp = static_cast<float>(std::sqrt(static_cast<double>(tmp)) * xa + 0.5);
+        set_mirrored(x1, y1, static_cast<int>(tmp), n, col);
+    }
+}
+
+struct Call {
+    int x1, y1, xa, ya;
+    std::uint8_t col;
+};
+
+// Outlines round centres on the picture and up to 300 pixels off each edge, radii up to
+// 400, each in its own colour.
+std::vector<Call> random_calls(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> column(-300, Vesa.xsize + 300), row(-300, Vesa.ysize + 300),
+        radius(1, 400);
+    std::vector<Call> calls;
+    for (int i = 0; i < count; ++i) {
+        const int x = column(random), y = row(random), xa = radius(random);
+        calls.push_back({x, y, xa, radius(random), static_cast<std::uint8_t>(1 + i % 255)});
+    }
+    return calls;
+}
+
+// Draws the calls with ellipse and with the reference on the same start: the whole
+// buffer, past the picture too, comes out the same.
+void expect_outlines_as_plain(const std::vector<Call>& calls) {
+    std::vector<std::uint8_t> start(Vesa.buffert, Vesa.buffert + kBufferSize);
+    for (const Call& c : calls) reference_ellipse(c.x1, c.y1, c.xa, c.ya, c.col);
+    const std::vector<std::uint8_t> expected(Vesa.buffert, Vesa.buffert + kBufferSize);
+    std::memcpy(Vesa.buffert, start.data(), kBufferSize);
+    for (const Call& c : calls) ellipse(c.x1, c.y1, c.xa, c.ya, c.col);
+    EXPECT_TRUE(pictures_equal(Vesa.buffert, expected.data(), 1024, 768));
+}
+
+class EllipseModes : public HeadlessTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_EQ(init(static_cast<std::uint8_t>(GetParam())), 0);
+    }
+};
+
+TEST_P(EllipseModes, OutlinesAreThoseOfThePlainRule) {
+    expect_outlines_as_plain(random_calls(300, 5 + GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EllipseModes, ::testing::Values(0, 1, 2, 3, 4),
+                         [](const auto& info) { return "mode_" + std::to_string(info.param); });
+
+// Horizontal radii past 2^24, where the steps are not all exact as floats: the column
+// sweep rounds n to a float and divides it by the radius as it is. Each centre lies so
+// far left that only the right end of the outline is on the picture, where the tall
+// vertical radius makes the rounding show.
+TEST_F(Draw320, EllipsesWithRadiiBeyondFloatPrecisionKeepTheirRounding) {
+    const int radii[] = {(1 << 24) + 1, (1 << 25) + 3, (1 << 30) + 7};
+    for (const int xa : radii) {
+        const int x1 = 160 - xa;
+        std::memset(Vesa.buffert, 0, kBufferSize);
+        reference_ellipse(x1, 100, xa, 30000, 6, -x1);
+        const std::vector<std::uint8_t> expected(Vesa.buffert, Vesa.buffert + kBufferSize);
+        std::memset(Vesa.buffert, 0, kBufferSize);
+        ellipse(x1, 100, xa, 30000, 6);
+        EXPECT_TRUE(pictures_equal(Vesa.buffert, expected.data(), 1024, 768)) << xa;
+    }
+}
+
+// The 800 x 600 writer clips at clipx and clipy and steps rows by scanline, whatever they
+// were set to.
+TEST_F(HeadlessTest, EllipsesFollowTheClipLimitsSetByHand) {
+    ASSERT_EQ(init(2), 0);
+    setmax(500, 300);
+    expect_outlines_as_plain(random_calls(100, 3));
+}
+
+// More rows than the buffer holds at 1024 a row: the writer leaves the rows past the
+// buffer alone, and so does every outline.
+TEST_F(HeadlessTest, EllipsesStayInTheBufferWithMoreRowsThanItHolds) {
+    ASSERT_EQ(init(3), 0);
+    Vesa.ysize = 1000;
+    const std::vector<std::uint8_t> rgb(Vesa.rgb, Vesa.rgb + sizeof Vesa.rgb);
+    const std::vector<std::uint8_t> loaded(Vesa.loaded_rgb, Vesa.loaded_rgb + sizeof Vesa.rgb);
+    const char* const errormsg = Vesa.errormsg;
+    expect_outlines_as_plain({{512, 760, 300, 200, 7}, {100, 780, 150, 10, 9}});
+    EXPECT_EQ(Vesa.buffert[760 * 1024 + 512 + 300], 7);
+    EXPECT_EQ(std::vector<std::uint8_t>(Vesa.rgb, Vesa.rgb + sizeof Vesa.rgb), rgb);
+    EXPECT_EQ(std::vector<std::uint8_t>(Vesa.loaded_rgb, Vesa.loaded_rgb + sizeof Vesa.rgb),
+              loaded);
+    EXPECT_EQ(Vesa.errormsg, errormsg);
 }
 
 }  // namespace
