@@ -78,9 +78,10 @@ std::uint8_t* expected_picture(Session& s) {
 
 // For a call whose pixels are not foreseen: every changed byte must lie within the
 // picture, in the box from (left, top) to (right, bottom), and hold colour. The changed
-// bytes are then expected.
+// bytes are then expected, and their offsets are added to changed when it is given.
 void expect_changes_within(Session& s, std::int64_t left, std::int64_t top, std::int64_t right,
-                           std::int64_t bottom, std::uint8_t colour) {
+                           std::int64_t bottom, std::uint8_t colour,
+                           std::vector<std::size_t>* changed = nullptr) {
     constexpr std::size_t kStretch = 256;
     const std::uint8_t* before = expected_picture(s);
     for (std::size_t start = 0; start < kBufferSize; start += kStretch) {
@@ -102,6 +103,7 @@ void expect_changes_within(Session& s, std::int64_t left, std::int64_t top, std:
                         Vesa.buffert[i], colour);
             }
             fuzz::accept_buffer_byte(&s.expected, i);
+            if (changed != nullptr) changed->push_back(i);
         }
     }
 }
@@ -291,15 +293,44 @@ void call_horline(Reader& in, Session& s) {
 
 // ----- ellipses and circles -----
 
+// Below this radius every step of a sweep is a whole float, so that a circle's two sweeps
+// find the same offsets.
+constexpr int kExactRadius = 1 << 24;
+
+// Every point of an outline is set in all four quadrants round the centre (x1, y1), and
+// a circle's points also with their offsets exchanged: each mirror image of a changed
+// pixel that lies on the screen must hold the colour.
+void check_mirrored(Session& s, int x1, int y1, const std::vector<std::size_t>& changed,
+                    std::uint8_t col, bool circle) {
+    for (const std::size_t i : changed) {
+        const std::int64_t dx = static_cast<std::int64_t>(i % Vesa.xsize) - x1;
+        const std::int64_t dy = static_cast<std::int64_t>(i / Vesa.xsize) - y1;
+        const std::int64_t mirrors[][2] = {{-dx, dy}, {dx, -dy}, {-dx, -dy}, {dy, dx},
+                                           {-dy, dx}, {dy, -dx}, {-dy, -dx}};
+        const int count = circle ? 7 : 3;
+        for (int m = 0; m < count; ++m) {
+            const std::int64_t x = x1 + mirrors[m][0], y = y1 + mirrors[m][1];
+            if (x < 0 || y < 0 || x >= Vesa.xsize || y >= Vesa.ysize) continue;
+            if (Vesa.buffert[y * Vesa.xsize + x] != col) {
+                finding("%s: (%lld, %lld) is set, its mirror image (%lld, %lld) is not", s.call,
+                        static_cast<long long>(x1 + dx), static_cast<long long>(y1 + dy),
+                        static_cast<long long>(x), static_cast<long long>(y));
+            }
+        }
+    }
+}
+
 void draw_ellipse(Session& s, int x1, int y1, int xa, int ya, std::uint8_t col) {
     if (s.plain) {
         if (xa > 0 && ya > 0) {
             // The offsets are rounded in single precision: past 2^24 they can reach a
             // little beyond the radius.
             const std::int64_t margin = 1 + (std::max(xa, ya) >> 22);
+            std::vector<std::size_t> changed;
             expect_changes_within(s, std::int64_t{x1} - xa - margin, std::int64_t{y1} - ya - margin,
                                   std::int64_t{x1} + xa + margin, std::int64_t{y1} + ya + margin,
-                                  col);
+                                  col, &changed);
+            check_mirrored(s, x1, y1, changed, col, xa == ya && xa < kExactRadius);
             // The four extreme points are always set.
             const struct {
                 std::int64_t x, y;
