@@ -1,12 +1,13 @@
 // Sequences of calls of every drawing routine, with any argument values (the 16-bit and
 // 32-bit extremes included), in every display state. The first byte picks the state (see
-// start_display), the second the font; then each call takes a byte naming the routine and
-// the bytes of its arguments. After every call the whole library state is compared with
-// what is expected: nothing outside Vesa.buffert may change but what the call owns (an
-// image slot, the zone table, an error text, video memory for updateX). In the state of a
-// single mode set the picture is checked too: exactly for the routines whose pixels follow
-// from their rules directly, and for lines and ellipses every changed pixel must hold the
-// call's colour and lie within the figure's bounds.
+// start_display), the second the font, the third the picture it starts from; then each
+// call takes a byte naming the routine and the bytes of its arguments. After every call
+// the library state is compared with what is expected (see library_state.h): nothing
+// outside Vesa.buffert may change but what the call owns (an image slot, the zone table,
+// an error text, video memory for updateX). In the state of a single mode set the picture
+// is checked too: exactly for the routines whose pixels follow from their rules directly;
+// for sloped lines and ellipses every changed pixel must hold the call's colour and lie
+// within the figure's bounds, and an ellipse's pixels must be mirrored round its centre.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -761,6 +762,27 @@ void call_fail_allocation(Reader& in, Session&) {
     fuzz::fail_allocation(1 + in.byte() % 3);
 }
 
+// The low-level module's limits set by hand, as a caller of setmax may: any values whose
+// rows lie in the buffer (or that clip everything away); the pixels of later calls are then
+// not foreseen.
+void call_setmax(Reader& in, Session& s) {
+    const int largest_column = in.coordinate(), largest_row = in.coordinate();
+    const auto columns = static_cast<std::int16_t>(largest_column);
+    const auto rows = static_cast<std::int16_t>(largest_row);
+    const auto row_length = static_cast<std::uint32_t>(largest_column) + 1;
+    const bool fits = columns < 0 || rows < 0 ||
+                      std::int64_t{rows} * row_length + columns < std::int64_t{kBufferSize};
+    if (!fits) return;
+    describe(s, "setmax(%d, %d)", largest_column, largest_row);
+    setmax(largest_column, largest_row);
+    s.plain = false;
+    fuzz::expect_any_pixels(&s.expected);
+    s.expected.clipx = columns;
+    s.expected.clipy = rows;
+    s.expected.scanline = row_length;
+    check(s);
+}
+
 using Call = void (*)(Reader&, Session&);
 constexpr Call kCalls[] = {call_putpixel,
                            call_pixel_writer,
@@ -787,7 +809,8 @@ constexpr Call kCalls[] = {call_putpixel,
                            call_getzone,
                            call_removezone,
                            call_update,
-                           call_fail_allocation};
+                           call_fail_allocation,
+                           call_setmax};
 constexpr int kCallCount = sizeof kCalls / sizeof kCalls[0];
 
 // A font whose glyphs differ from code to code, with the spare bytes set too (they must

@@ -75,7 +75,7 @@ def write(name, seed, data):
 # Indices of the drawing harness's calls (kCalls in drawing_fuzz.cpp).
 (PUTPIXEL, PIXEL_WRITER, GETPIXEL, MEMB, CLS, LINE, RECTANGLE, BAR, HORLINE, ELLIPSE, CIRCLE,
  FILL, FILL_STEP, PRINTCHAR, TEXTXY, PREPARE_SLOT, OWN_BLOCK, PUTIMAGE, LOW_PUTIMAGE, GETIMAGE,
- GETPART, ADDZONE, GETZONE, REMOVEZONE, UPDATE, FAIL_ALLOCATION) = range(26)
+ GETPART, ADDZONE, GETZONE, REMOVEZONE, UPDATE, FAIL_ALLOCATION, SETMAX) = range(27)
 
 
 def every_call(width, height):
@@ -137,6 +137,9 @@ def drawing_seeds():
     write("drawing", "refused-mode", bytes([5 + 8 * (4 + 5 * 3), 2, 3]) + every_call(1024, 768))
     write("drawing", "index-past-table", bytes([6 + 8 * 1, 1, 0]) + every_call(640, 480))
     write("drawing", "no-mode", bytes([7, 0, 0]) + every_call(320, 200))
+    # Mode 2's limits set by hand to a smaller picture.
+    write("drawing", "limits-by-hand", bytes([2, 1, 0, SETMAX]) + coord(499) + coord(299) +
+          every_call(800, 600))
 
 
 # ----- loadtext -----

@@ -109,6 +109,13 @@ TEST_F(HeadlessTest, SetmaxTakesTheLowSixteenBits) {
     EXPECT_EQ(scanline, 0x12346u) << "the row length is computed in 32 bits";
 }
 
+TEST_F(HeadlessTest, SetmaxOfTheLargestIntWrapsTheRowLength) {
+    setmax(INT32_MAX, INT32_MAX);
+    EXPECT_EQ(clipx, -1);
+    EXPECT_EQ(clipy, -1);
+    EXPECT_EQ(scanline, 0x80000000u);
+}
+
 TEST_F(HeadlessTest, CloseinitReturnsToTextModeAndKeepsTheState) {
     init(2);
     closeinit();

@@ -30,7 +30,8 @@ std::uint8_t initvesa(std::uint16_t mode, std::uint8_t* buffer) {
 void setmax(std::int32_t largest_column, std::int32_t largest_row) {
     clipx = static_cast<std::int16_t>(largest_column);
     clipy = static_cast<std::int16_t>(largest_row);
-    scanline = static_cast<std::uint32_t>(largest_column + 1);
+    // In 32 unsigned bits: the largest column INT32_MAX gives 2^31 rather than an overflow.
+    scanline = static_cast<std::uint32_t>(largest_column) + 1;
 }
 
 void closeinit() { platform::vga_set_mode(platform::kTextMode); }
