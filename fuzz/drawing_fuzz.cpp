@@ -625,23 +625,20 @@ void call_getimage(Reader& in, Session& s) {
         check(s);
         if (!valid_slot(n) || obj[n] == nullptr) return;
         const std::size_t room = obj_bytes(n);
-        const std::vector<std::uint8_t> zeros(room, 0);
         describe(s, "_GETIMAGE(%d, %d, %d, %d, slot %d of %zu bytes)", x1, y1, x2, y2, n, room);
         _GETIMAGE(x1, y1, x2, y2, obj[n], room);
         if (s.plain) {
-            fuzz::check_capture(expected_picture(s), x1, y1, x2, y2, obj[n], zeros.data(), room,
-                                s.call);
+            fuzz::check_capture(expected_picture(s), x1, y1, x2, y2, obj[n], 0, room, s.call);
         }
     } else {
         const std::size_t room = size < 0 ? 0 : static_cast<std::size_t>(size) % (1 << 20);
-        const std::vector<std::uint8_t> before(room, kUntouched);
         auto* destination = static_cast<std::uint8_t*>(std::malloc(room == 0 ? 1 : room));
-        if (room > 0) std::memcpy(destination, before.data(), room);
+        std::memset(destination, kUntouched, room);
         describe(s, "_GETIMAGE(%d, %d, %d, %d, block of %zu bytes)", x1, y1, x2, y2, room);
         _GETIMAGE(x1, y1, x2, y2, destination, room);
         if (s.plain) {
-            fuzz::check_capture(expected_picture(s), x1, y1, x2, y2, destination, before.data(),
-                                room, s.call);
+            fuzz::check_capture(expected_picture(s), x1, y1, x2, y2, destination, kUntouched, room,
+                                s.call);
         }
         std::free(destination);
     }

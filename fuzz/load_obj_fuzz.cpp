@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "display/display_state.h"
 #include "display/lowlevel/image_blocks.h"
@@ -78,9 +77,8 @@ void capture_and_redraw(fuzz::Reader& in, Run& run) {
                   y2, room);
     _GETIMAGE(x1, y1, x2, y2, obj[kCaptured], room);
     if (run.plain) {
-        const std::vector<std::uint8_t> zeros(room, 0);
-        fuzz::check_capture(fuzz::expected_buffer(&run.expected), x1, y1, x2, y2, obj[kCaptured],
-                            zeros.data(), room, run.call);
+        fuzz::check_capture(fuzz::expected_buffer(&run.expected), x1, y1, x2, y2, obj[kCaptured], 0,
+                            room, run.call);
     }
     fuzz::check_state(run.expected, run.call);
 

@@ -89,36 +89,54 @@ int model_putimage_result(int x1, int y1, const std::uint8_t* block) {
     return 0;
 }
 
+namespace {
+
+// Reports the first of count bytes at found that differs from want.
+void check_captured_bytes(const std::uint8_t* found, const std::uint8_t* want, std::size_t count,
+                          std::size_t offset, const char* call) {
+    if (count == 0 || std::memcmp(found, want, count) == 0) return;
+    std::size_t i = 0;
+    while (found[i] == want[i]) ++i;
+    finding("%s: byte %zu of the captured block is %d, not %d", call, offset + i, found[i],
+            want[i]);
+}
+
+}  // namespace
+
 void check_capture(const std::uint8_t* picture, int x1, int y1, int x2, int y2,
-                   const std::uint8_t* destination, const std::uint8_t* untouched, std::size_t room,
+                   const std::uint8_t* destination, std::uint8_t untouched, std::size_t room,
                    const char* call) {
-    if (room == 0) return;
-    std::vector<std::uint8_t> expected(untouched, untouched + room);
+    std::size_t written = 0;
     if (room >= kHeaderBytes) {
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
         const int last_column = Vesa.xsize - 1;
         const int last_row = Vesa.ysize - 1;
-        if (x1 < 0 || x1 > last_column || y1 < 0 || y1 > last_row) {
-            std::fill(expected.begin(), expected.begin() + kHeaderBytes, 0);
-        } else {
-            const std::int64_t width = std::min(x2, last_column) - x1 + 1;
-            const std::int64_t height =
+        std::uint8_t header[kHeaderBytes] = {};  // the empty image for a corner off the screen
+        std::int64_t width = 0, height = 0;
+        if (x1 >= 0 && x1 <= last_column && y1 >= 0 && y1 <= last_row) {
+            width = std::min(x2, last_column) - x1 + 1;
+            height =
                 std::min<std::int64_t>(std::min(y2, last_row) - y1 + 1,
                                        static_cast<std::int64_t>((room - kHeaderBytes) / width));
-            put_u16(expected.data(), width);
-            put_u16(expected.data() + 2, height);
-            for (std::int64_t row = 0; row < height; ++row) {
-                std::memcpy(expected.data() + kHeaderBytes + row * width,
-                            picture + (y1 + row) * Vesa.xsize + x1, width);
-            }
+            put_u16(header, width);
+            put_u16(header + 2, height);
+        }
+        check_captured_bytes(destination, header, kHeaderBytes, 0, call);
+        written = kHeaderBytes;
+        for (std::int64_t row = 0; row < height; ++row) {
+            check_captured_bytes(destination + written, picture + (y1 + row) * Vesa.xsize + x1,
+                                 static_cast<std::size_t>(width), written, call);
+            written += static_cast<std::size_t>(width);
         }
     }
-    if (std::memcmp(expected.data(), destination, room) == 0) return;
-    std::size_t i = 0;
-    while (expected[i] == destination[i]) ++i;
-    finding("%s: byte %zu of the captured block is %d, not %d", call, i, destination[i],
-            expected[i]);
+    // The bytes after the block keep what they held.
+    constexpr std::size_t kStretch = 4096;
+    const std::vector<std::uint8_t> same(kStretch, untouched);
+    for (std::size_t at = written; at < room; at += kStretch) {
+        check_captured_bytes(destination + at, same.data(), std::min(kStretch, room - at), at,
+                             call);
+    }
 }
 
 }  // namespace fuzz

@@ -26,10 +26,10 @@ void model_image(std::uint8_t* picture, std::int64_t x, std::int64_t y, const st
 int model_putimage_result(int x1, int y1, const std::uint8_t* block);
 
 // Checks that _GETIMAGE(x1, y1, x2, y2) wrote the block that capturing picture into room
-// bytes must give (room below the 4-byte header: nothing at all); reports a finding of
-// call otherwise. untouched is the content the destination held before.
+// bytes must give (room below the 4-byte header: nothing at all), and left the bytes after
+// it as they were, all untouched; reports a finding of call otherwise.
 void check_capture(const std::uint8_t* picture, int x1, int y1, int x2, int y2,
-                   const std::uint8_t* destination, const std::uint8_t* untouched, std::size_t room,
+                   const std::uint8_t* destination, std::uint8_t untouched, std::size_t room,
                    const char* call);
 
 }  // namespace fuzz
