@@ -24,11 +24,21 @@
 namespace fuzz {
 namespace {
 
+std::filesystem::path scratch_directory_name() {
+    return std::filesystem::temp_directory_path() / ("tarvelix-fuzz-" + std::to_string(::getpid()));
+}
+
+void remove_scratch_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_directory_name(), ignored);
+}
+
+// Made on first use and removed when the process exits normally.
 const std::filesystem::path& scratch_directory() {
     static const std::filesystem::path directory = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("tarvelix-fuzz-" + std::to_string(::getpid()));
+        auto path = scratch_directory_name();
         std::filesystem::create_directories(path);
+        std::atexit(remove_scratch_directory);
         return path;
     }();
     return directory;
