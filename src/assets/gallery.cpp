@@ -149,9 +149,9 @@ void draw_glyphs(const Panel& p) {
 
 void draw_text(const Panel& p) {
     frame(p, "textxy");
-    const char* lines[] = {"Hello, worms!", "R\x84ksm\x94rg\x86s",
-                           "\x9A"
-                           "ber caf\x82",
+    // Code page 437: U with diaeresis is 154 (octal 232, since a hex escape would swallow
+    // the "be" after it).
+    const char* lines[] = {"Hello, worms!", "R\x84ksm\x94rg\x86s", "\232ber caf\x82",
                            "gar\x87on \x85 \x8A"};
     for (int i = 0; i < 4; ++i)
         text(p.x + 10, p.y + 22 + i * kLineHeight, lines[i], kSun + 15 - 2 * i);

@@ -24,7 +24,6 @@ constexpr int kHorizon = 100;
 constexpr int kSunX = 77;
 constexpr int kSunRadius = 38;
 constexpr std::uint8_t kBlack = 0;
-constexpr std::uint8_t kWhite = 255;
 constexpr int kLetterScale = 2;
 
 // A small linear congruential generator, so that the stars land the same way each time.
