@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
@@ -72,6 +73,21 @@ TEST_F(HeadlessTest, FailedModeSetKeepsTheEarlierGeometry) {
     EXPECT_EQ(clipy, 0);
     EXPECT_EQ(scanline, 0u);
     EXPECT_EQ(Vesa.rgb[0], 0x11) << "the palette is not read";
+}
+
+TEST_F(HeadlessTest, FailedModeSetAfterAnotherKeepsThatModesLimitsAndPalette) {
+    ASSERT_EQ(init(3), 0);
+    const std::vector<std::uint8_t> palette(Vesa.rgb, Vesa.rgb + 768);
+    headless::refuse_mode_set(true);
+    EXPECT_EQ(init(1), 1);
+    EXPECT_EQ(Vesa.xsize, 640) << "the new row is taken before the mode set";
+    EXPECT_EQ(Vesa.ysize, 480);
+    EXPECT_EQ(Vesa.xmax, 1023) << "limits of 1024 x 768 stay";
+    EXPECT_EQ(Vesa.ymax, 767);
+    EXPECT_EQ(clipx, 1023);
+    EXPECT_EQ(clipy, 767);
+    EXPECT_EQ(scanline, 1024u);
+    EXPECT_EQ(std::vector<std::uint8_t>(Vesa.rgb, Vesa.rgb + 768), palette);
 }
 
 TEST_F(HeadlessTest, IndexPastTheTableFailsWithoutAModeSet) {

@@ -58,18 +58,18 @@ INSTANTIATE_TEST_SUITE_P(AllModes, PixelsPerMode,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeadlessTest, FixedWidthWritersIgnoreScanline) {
-    init(0);
-    scanline = 17;
-    putpixel(639, 399, 5);
-    EXPECT_EQ(Vesa.buffert[399 * 640 + 639], 5);
-    init(4);
-    scanline = 17;
-    putpixel(2, 3, 6);
-    EXPECT_EQ(Vesa.buffert[3 * 320 + 2], 6);
-    init(3);
-    scanline = 17;
-    putpixel(2, 3, 7);
-    EXPECT_EQ(Vesa.buffert[3 * 1024 + 2], 7);
+    // Modes 0, 1, 4 and 3 have writers of a fixed row length; a scanline of 17 set by
+    // hand must not move their pixels.
+    const struct {
+        std::uint8_t mode;
+        int width, x, y;
+    } cases[] = {{0, 640, 639, 399}, {1, 640, 639, 479}, {4, 320, 2, 3}, {3, 1024, 2, 3}};
+    for (const auto& c : cases) {
+        init(c.mode);
+        scanline = 17;
+        putpixel(c.x, c.y, 5);
+        EXPECT_EQ(Vesa.buffert[c.y * c.width + c.x], 5) << "mode " << int{c.mode};
+    }
 }
 
 TEST_F(HeadlessTest, GeneralWriterClipsAgainstClipxAndClipy) {

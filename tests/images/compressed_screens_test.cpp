@@ -3,8 +3,11 @@
 #include "images/compressed_screens.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +22,7 @@
 #include "scratch_files.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -38,6 +42,17 @@ bytes palette_table(int step, int offset) {
     for (int i = 0; i < kPaletteSize; ++i)
         table[i] = static_cast<std::uint8_t>((i * step + offset) % 64);
     return table;
+}
+
+// The head of a file of a width x height screen with the given 768-byte palette.
+bytes file_head(int width, int height, const std::uint8_t* palette) {
+    bytes out(kHead);
+    out[0] = static_cast<std::uint8_t>(width & 0xFF);
+    out[1] = static_cast<std::uint8_t>(width >> 8);
+    out[2] = static_cast<std::uint8_t>(height & 0xFF);
+    out[3] = static_cast<std::uint8_t>(height >> 8);
+    std::memcpy(out.data() + 4, palette, kPaletteSize);
+    return out;
 }
 
 class CompressedScreens : public HeadlessTest {
@@ -76,13 +91,7 @@ class CompressedScreens : public HeadlessTest {
     }
 
     // The head of a file of a width x height screen and the current palette copy.
-    static bytes head(int width, int height) {
-        bytes out = {static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
-                     static_cast<std::uint8_t>(height & 0xFF),
-                     static_cast<std::uint8_t>(height >> 8)};
-        out.insert(out.end(), Vesa.rgb, Vesa.rgb + kPaletteSize);
-        return out;
-    }
+    static bytes head(int width, int height) { return file_head(width, height, Vesa.rgb); }
 
     static void append_runs(bytes& out, const std::vector<run>& runs) {
         for (const auto& r : runs) {
@@ -105,9 +114,8 @@ TEST_F(CompressedScreens, SingleColourScreenIsRunsOf255AndTheRest) {
     std::memset(Vesa.buffert, 9, kPixels320);
     const std::string file = name("single.mca");
     save_mca_lfb(file.c_str());
-    bytes expected = {0x40, 0x01, 0xC8, 0x00};
     const bytes palette = palette_table(5, 4);
-    expected.insert(expected.end(), palette.begin(), palette.end());
+    bytes expected = file_head(320, 200, palette.data());
     append_runs(expected, std::vector<run>(250, run{9, 255}));
     append_runs(expected, {{9, 250}});
     ASSERT_EQ(expected.size(), 772u + 2 * 251);
@@ -259,8 +267,7 @@ TEST_F(CompressedScreens, FilesWithoutTheirWholeHeadChangeNothing) {
 TEST_F(CompressedScreens, RunsThatEndEarlyLeaveTheRestAsItWas) {
     start(4);
     auto table = palette_table(7, 2);
-    bytes file = {0x40, 0x01, 0xC8, 0x00};
-    file.insert(file.end(), table.begin(), table.end());
+    bytes file = file_head(320, 200, table.data());
     append_runs(file, {{5, 10}, {6, 0}, {7, 3}});
     file.push_back(8);  // a colour without its count
     std::memset(Vesa.buffert, 3, kBufferSize);
@@ -311,6 +318,36 @@ TEST_F(CompressedScreens, SaveThatCannotOpenWritesNothing) {
     save_mca_lfb(".");
     std::ifstream in("no-such-folder/screen.mca");
     EXPECT_FALSE(in.good());
+}
+
+// Loading only reads: a write-protected screen still loads. Root opens it for writing all
+// the same, so the check runs in a child that has given up root.
+TEST_F(CompressedScreens, WriteProtectedScreenStillLoads) {
+    start(4);
+    std::memset(Vesa.buffert, 9, kPixels320);
+    const std::string file = name("protected.mca");
+    save_mca_lfb(file.c_str());
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    std::memset(Vesa.buffert, 3, kBufferSize);
+    EXPECT_EXIT(
+        {
+            if (!give_up_root() || access(file.c_str(), R_OK) != 0) std::_Exit(2);
+            load_mca_lfb(file.c_str());
+            std::_Exit(Vesa.buffert[0] == 9 && Vesa.buffert[kPixels320 - 1] == 9 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CompressedScreens, SaveCreatesAnOrdinaryFileForEveryone) {
+    start(4);
+    const mode_t mask = umask(022);
+    const std::string file = name("new.mca");
+    save_mca_lfb(file.c_str());
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << "0666 less the umask";
 }
 
 }  // namespace

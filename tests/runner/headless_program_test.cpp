@@ -314,6 +314,19 @@ TEST_F(HeadlessProgram, TheTitleScreenShotShowsThePictureInItsPalette) {
     EXPECT_EQ(picture.palette[3 * 0x0A], (component << 2) | (component >> 4));
 }
 
+TEST_F(HeadlessProgram, TheFirstFrameShowsTheGameInTheDefaultPalette) {
+    const Result r = run({"1", "--frames", "1", "--shot", "1:frame.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    png_pictures::Picture picture;
+    std::string error;
+    ASSERT_TRUE(png_pictures::read_png(path("frame.png"), &picture, &error)) << error;
+    // default.pal holds i mod 64 at byte i, creator.pal 63 - i mod 64; colour 10 is
+    // neither a worm's nor the border's, so the game leaves it as loaded.
+    const int component = (3 * 10) % 64;
+    EXPECT_EQ(picture.palette[3 * 10], (component << 2) | (component >> 4));
+    EXPECT_EQ(picture.pixels[0], 15) << "the border, not the title picture";
+}
+
 TEST_F(HeadlessProgram, TwoRunsWithTheSameArgumentsWriteTheSameFiles) {
     keys(lines(3, 60, "q x") + lines(61, 90, "w z"));
     const std::vector<std::string> common = {"17", "--keys", "keys.txt", "--frames", "400"};
