@@ -14,6 +14,8 @@
 // - pending pixels without a neighbour left in the region are popped a run at a time.
 #include "draw/fill.h"
 
+#include <algorithm>
+
 #include "display/allocation.h"
 #include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
@@ -40,8 +42,21 @@ struct Region {
     std::uint8_t to;    // fc
 };
 
+// The picture filled: Vesa.xsize x Vesa.ysize as every mode sets them. Sizes set by hand
+// are cut to the rows the buffer holds, and to the columns and rows a 16-bit stack entry
+// holds; a wider picture has nothing to fill.
+constexpr int kMostCoordinates = 32768;
+
+int picture_width() { return Vesa.xsize <= kMostCoordinates ? Vesa.xsize : 0; }
+
+int picture_height() {
+    const int width = picture_width();
+    if (width <= 0) return 0;
+    return std::min({Vesa.ysize, kBufferSize / width, kMostCoordinates});
+}
+
 bool on_picture(int x, int y) {
-    return x >= 0 && y >= 0 && x < Vesa.xsize && y < Vesa.ysize;
+    return x >= 0 && y >= 0 && x < picture_width() && y < picture_height();
 }
 
 std::uint8_t* pixel_at(const Region& region, int x, int y) {
@@ -438,15 +453,16 @@ void take_pair(const Region& region, Stack& stack, int x, int y) {
 }
 
 Region current_region() {
-    return Region{drawbuf, Vesa.xsize, Vesa.ysize, sc, fc};
+    return Region{drawbuf, picture_width(), picture_height(), sc, fc};
 }
 
 Stack global_stack() {
     return Stack{stack_x, stack_y, sco, stack_room};
 }
 
+// Stacks installed by hand outside a fill have no known room: nothing is pushed on them.
 bool filling() {
-    return stack_x != nullptr && stack_y != nullptr;
+    return stack_x != nullptr && stack_y != nullptr && stack_room > 0;
 }
 
 void release_stacks() {
@@ -465,7 +481,7 @@ std::uint8_t fill(int sx, int sy, std::uint8_t c) {
     sco = 0;
     fc = c;
     const bool start_on_picture = on_picture(sx, sy);
-    sc = start_on_picture ? drawbuf[sy * Vesa.xsize + sx] : 0;
+    sc = start_on_picture ? drawbuf[static_cast<std::size_t>(sy) * picture_width() + sx] : 0;
     // Painting in the start colour would leave every painted pixel matching again, and a
     // start point off the picture has no region: both are nothing to do.
     if (!start_on_picture || sc == fc) return 0;
@@ -476,11 +492,11 @@ std::uint8_t fill(int sx, int sy, std::uint8_t c) {
         return 0;
     }
 
-    const int entries = Vesa.xsize * Vesa.ysize;
+    const int entries = picture_width() * picture_height();
     const std::size_t bytes = sizeof(std::int16_t) * static_cast<std::size_t>(entries);
     stack_x = static_cast<std::int16_t*>(library_allocate(bytes));
     stack_y = static_cast<std::int16_t*>(library_allocate(bytes));
-    if (!filling()) {
+    if (stack_x == nullptr || stack_y == nullptr) {
         release_stacks();
         Vesa.errormsg = "FILL POINTER ERROR";
         return 1;

@@ -232,6 +232,29 @@ TEST_F(Draw1024, EmptyPictureAndMazeFillLikeThePlainFill) {
     expect_fills_as_plain(kShapes[2], 1, 3);
 }
 
+using Draw800 = DrawingTest<2>;
+
+// The one mode whose pixel writer goes through clipx, clipy and scanline.
+TEST_F(Draw800, MazeFillsLikeThePlainFill) {
+    expect_fills_as_plain(kShapes[2], 1, 3);
+}
+
+// Sizes set by hand that claim more rows than the buffer holds: the fill paints the rows
+// it holds and nothing of the state behind them.
+TEST_F(Draw1024, MoreRowsThanTheBufferHoldsPaintOnlyTheBuffer) {
+    Vesa.ysize = 1000;
+    const std::vector<std::uint8_t> rgb(Vesa.rgb, Vesa.rgb + sizeof Vesa.rgb);
+    const std::vector<std::uint8_t> loaded(Vesa.loaded_rgb, Vesa.loaded_rgb + sizeof Vesa.rgb);
+    const char* const errormsg = Vesa.errormsg;
+    EXPECT_EQ(fill(10, 10, 6), 0);
+    EXPECT_TRUE(std::all_of(Vesa.buffert, Vesa.buffert + kBufferSize,
+                            [](std::uint8_t v) { return v == 6; }));
+    EXPECT_EQ(std::vector<std::uint8_t>(Vesa.rgb, Vesa.rgb + sizeof Vesa.rgb), rgb);
+    EXPECT_EQ(std::vector<std::uint8_t>(Vesa.loaded_rgb, Vesa.loaded_rgb + sizeof Vesa.rgb),
+              loaded);
+    EXPECT_EQ(Vesa.errormsg, errormsg);
+}
+
 TEST_F(Draw640, LatticeFillsLikeThePlainFill) {
     expect_fills_as_plain(kShapes[7], 1, 4);
 }
@@ -413,6 +436,19 @@ TEST_F(Draw320, StepsCalledOutsideAFillDoNothing) {
     test(5, 5);
     decstack();
     EXPECT_EQ(sco, 0);
+    EXPECT_TRUE(buffer_shows(picture_with({{5, 5}}, 1)));
+
+    // Stacks installed by hand have no room the fill knows of: no push, and so no paint.
+    std::int16_t xs[8] = {}, ys[8] = {};
+    stack_x = xs;
+    stack_y = ys;
+    sc = 0;
+    fc = 3;
+    test(5, 5);
+    addstack(3, 4);
+    EXPECT_EQ(sco, 0);
+    stack_x = nullptr;
+    stack_y = nullptr;
     EXPECT_TRUE(buffer_shows(picture_with({{5, 5}}, 1)));
 }
 

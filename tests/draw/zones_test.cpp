@@ -92,4 +92,21 @@ TEST_F(Zones, RemovingAnIndexNotInUseChangesNothing) {
     EXPECT_EQ(std::memcmp(before, zone, sizeof zone), 0);
 }
 
+// zoneco is a global a program may set by hand; the routines stay within the table.
+TEST_F(Zones, ZonecoSetByHandKeepsTheRoutinesInTheTable) {
+    zoneco = 500;
+    EXPECT_EQ(getzone(1000, 1000), 0);
+    EXPECT_EQ(addzone(0, 0, 1, 1, 1), -1);
+    zonetype before[kZoneCount];
+    std::memcpy(before, zone, sizeof zone);
+    removezone(150);
+    EXPECT_EQ(std::memcmp(before, zone, sizeof zone), 0) << "150 is past the table";
+    removezone(0);
+    EXPECT_EQ(zoneco, kZoneCount - 2) << "the table's last zone moved into slot 0";
+
+    zoneco = -5;
+    EXPECT_EQ(addzone(3, 3, 4, 4, 8), 0) << "below -1 counts as empty";
+    EXPECT_EQ(getzone(3, 3), 8);
+}
+
 }  // namespace
