@@ -14,12 +14,9 @@
 
 #include "display/allocation.h"
 #include "display/display_state.h"
-#include "display/lowlevel/module_state.h"
-#include "draw/fill.h"
-#include "draw/text.h"
-#include "draw/zones.h"
 #include "images/objects.h"
 #include "platform/headless.h"
+#include "support/start_state.h"
 
 namespace fuzz {
 namespace {
@@ -51,26 +48,6 @@ void* harness_allocate(std::size_t bytes) {
     if (allocations_until_failure > 0 && --allocations_until_failure == 0) return nullptr;
     if (bytes > kLargestAllocation) return nullptr;
     return std::malloc(bytes);
-}
-
-void reset_module_state() {
-    drawbuf = Vesa.buffert;
-    clipx = clipy = 0;
-    scanline = 0;
-    blockaddr = nullptr;
-    blockw = blockh = visw = vish = 0;
-    bufskip = imgskip = 0;
-    rowdwords = tailbytes = 0;
-}
-
-void reset_drawing_state() {
-    stack_x = stack_y = nullptr;
-    sco = scomax = 0;
-    fc = sc = 0;
-    std::memset(t_buffert, 0, sizeof t_buffert);
-    textloaded = 0;
-    std::memset(zone, 0, sizeof zone);
-    zoneco = -1;
 }
 
 // The coordinates the harnesses favour: the edges of every mode's picture and the
@@ -155,7 +132,7 @@ void reset_library() {
     allocations_until_failure = 0;
     release_images();
     std::memset(&Vesa, 0, sizeof Vesa);
-    reset_module_state();
+    reset_low_level_state();
     reset_drawing_state();
 }
 

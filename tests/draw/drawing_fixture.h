@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "draw/fill.h"
-#include "draw/text.h"
-#include "draw/zones.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
+#include "support/start_state.h"
 
 struct Pixel {
     int x;
@@ -26,13 +24,7 @@ class DrawingTest : public HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        stack_x = stack_y = nullptr;
-        sco = scomax = 0;
-        fc = sc = 0;
-        std::memset(t_buffert, 0, sizeof t_buffert);
-        textloaded = 0;
-        std::memset(zone, 0, sizeof zone);
-        zoneco = -1;
+        reset_drawing_state();
         ASSERT_EQ(init(Mode), 0);
     }
 

@@ -4,18 +4,12 @@
 
 #include "display/allocation.h"
 #include "display/display_state.h"
-#include "display/lowlevel/module_state.h"
 #include "platform/headless.h"
+#include "support/start_state.h"
 
 void reset_display_state() {
     headless::reset();
     std::memset(&Vesa, 0, sizeof Vesa);
-    drawbuf = Vesa.buffert;
-    clipx = clipy = 0;
-    scanline = 0;
-    blockaddr = nullptr;
-    blockw = blockh = visw = vish = 0;
-    bufskip = imgskip = 0;
-    rowdwords = tailbytes = 0;
+    reset_low_level_state();
     allocation_hook = nullptr;
 }
