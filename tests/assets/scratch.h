@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+
 namespace tool_tests {
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+using test_files::read_file;
+using test_files::write_file;
 bool file_exists(const std::string& path);
 // The names in directory, sorted.
 std::vector<std::string> directory_entries(const std::string& directory);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "images/png_pictures.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ struct Result {
     std::string err;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // One trace row, by column name.
 struct Row {
