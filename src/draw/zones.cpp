@@ -29,7 +29,8 @@ std::int16_t addzone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int
 
 std::int16_t getzone(std::int16_t x, std::int16_t y) {
     // The lowest index wins where zones overlap.
-    for (int n = 0; n <= last_zone(); ++n)
+    const int last = last_zone();
+    for (int n = 0; n <= last; ++n)
         if (contains(zone[n], x, y)) return zone[n].ret;
     return 0;
 }

@@ -77,6 +77,15 @@ class CompressedScreens : public HeadlessTest {
         return unique;
     }
 
+    // Saves a 320 x 200 screen of one colour in a file of this test's own; its name.
+    std::string save_single_colour(const std::string& file, std::uint8_t colour) {
+        start(4);
+        std::memset(Vesa.buffert, colour, kPixels320);
+        const std::string saved = name(file);
+        save_mca_lfb(saved.c_str());
+        return saved;
+    }
+
     std::string write_file(const std::string& file, const bytes& content) {
         const std::string unique = name(file);
         std::ofstream(unique, std::ios::binary)
@@ -110,10 +119,7 @@ class CompressedScreens : public HeadlessTest {
 };
 
 TEST_F(CompressedScreens, SingleColourScreenIsRunsOf255AndTheRest) {
-    start(4);
-    std::memset(Vesa.buffert, 9, kPixels320);
-    const std::string file = name("single.mca");
-    save_mca_lfb(file.c_str());
+    const std::string file = save_single_colour("single.mca", 9);
     const bytes palette = palette_table(5, 4);
     bytes expected = file_head(320, 200, palette.data());
     append_runs(expected, std::vector<run>(250, run{9, 255}));
@@ -212,10 +218,7 @@ TEST_F(CompressedScreens, FileOfAnotherPictureSizeChangesNothing) {
 
 TEST_F(CompressedScreens, SetpalOtherThan1KeepsThePalette) {
     for (const std::uint8_t flag : {0, 2, 255}) {
-        start(4);
-        std::memset(Vesa.buffert, 6, kPixels320);
-        const std::string file = name("keep.mca");
-        save_mca_lfb(file.c_str());
+        const std::string file = save_single_colour("keep.mca", 6);
         std::memset(Vesa.buffert, 0, kBufferSize);
         auto other = palette_table(3, 1);
         setpal(reinterpret_cast<std::uintptr_t>(other.data()));
@@ -295,10 +298,7 @@ TEST_F(CompressedScreens, RunsPastThePictureAreCutAtItsEnd) {
 }
 
 TEST_F(CompressedScreens, LoadThatCannotAllocateOrOpenChangesNothing) {
-    start(4);
-    std::memset(Vesa.buffert, 9, kPixels320);
-    const std::string file = name("alloc.mca");
-    save_mca_lfb(file.c_str());
+    const std::string file = save_single_colour("alloc.mca", 9);
     std::memset(Vesa.buffert, 3, kBufferSize);
     auto other = palette_table(3, 1);
     setpal(reinterpret_cast<std::uintptr_t>(other.data()));
@@ -323,10 +323,7 @@ TEST_F(CompressedScreens, SaveThatCannotOpenWritesNothing) {
 // Loading only reads: a write-protected screen still loads. Root opens it for writing all
 // the same, so the check runs in a child that has given up root.
 TEST_F(CompressedScreens, WriteProtectedScreenStillLoads) {
-    start(4);
-    std::memset(Vesa.buffert, 9, kPixels320);
-    const std::string file = name("protected.mca");
-    save_mca_lfb(file.c_str());
+    const std::string file = save_single_colour("protected.mca", 9);
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     std::memset(Vesa.buffert, 3, kBufferSize);
     EXPECT_EXIT(
