@@ -3,8 +3,6 @@
 // (tarvelix_platform_headless or tarvelix_platform_sdl).
 #pragma once
 
-#include "platform/platform.h"
-
 #include "display/allocation.h"
 #include "display/display_state.h"
 #include "display/file_access.h"
@@ -18,16 +16,15 @@
 #include "display/palette.h"
 #include "display/pixels.h"
 #include "display/presentation.h"
-
 #include "draw/ellipses.h"
 #include "draw/fill.h"
 #include "draw/lines.h"
 #include "draw/text.h"
 #include "draw/zones.h"
-
 #include "images/compressed_screens.h"
 #include "images/objects.h"
 #include "images/png_pictures.h"
+#include "platform/platform.h"
 
 // The game
 #include "game/intro.h"

@@ -10,4 +10,6 @@ void* library_allocate(std::size_t bytes) {
     return std::malloc(bytes);
 }
 
-void library_release(void* block) { std::free(block); }
+void library_release(void* block) {
+    std::free(block);
+}

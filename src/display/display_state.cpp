@@ -40,4 +40,6 @@ std::uint8_t init(std::uint8_t mode) {
     return 0;
 }
 
-std::uintptr_t getbufoffset() { return reinterpret_cast<std::uintptr_t>(Vesa.buffert); }
+std::uintptr_t getbufoffset() {
+    return reinterpret_cast<std::uintptr_t>(Vesa.buffert);
+}

@@ -9,17 +9,17 @@ constexpr int kPaletteSize = 768;        // 256 entries of red, green, blue, 0 t
 constexpr int kModeCount = 5;            // mode indices 0 to 4
 
 struct vesainfo {
-    int xmax;               // largest column, width - 1 (set by a successful init)
-    int ymax;               // largest row, height - 1 (set by a successful init)
-    int xsize;              // width in pixels
-    int ysize;              // height in rows
-    int bufsize;            // xsize * ysize: the bytes of buffert that hold the picture
-    std::uint8_t setpal;    // 1: loading a compressed screen also sets its palette
-    std::uint8_t gramode;   // mode index 0 to 4
-    std::uint8_t buffert[kBufferSize];      // the off-screen picture, rows without gaps
-    std::uint8_t rgb[kPaletteSize];         // the palette as last set
+    int xmax;                           // largest column, width - 1 (set by a successful init)
+    int ymax;                           // largest row, height - 1 (set by a successful init)
+    int xsize;                          // width in pixels
+    int ysize;                          // height in rows
+    int bufsize;                        // xsize * ysize: the bytes of buffert that hold the picture
+    std::uint8_t setpal;                // 1: loading a compressed screen also sets its palette
+    std::uint8_t gramode;               // mode index 0 to 4
+    std::uint8_t buffert[kBufferSize];  // the off-screen picture, rows without gaps
+    std::uint8_t rgb[kPaletteSize];     // the palette as last set
     std::uint8_t loaded_rgb[kPaletteSize];  // a second palette area no routine uses
-    const char* errormsg;   // the library's last error text; null until init
+    const char* errormsg;                   // the library's last error text; null until init
 };
 
 // The display state; all zero when the program starts.

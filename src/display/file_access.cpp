@@ -1,10 +1,11 @@
 // Handle-level file access on POSIX (see file_access.h).
 #include "display/file_access.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace files {
 namespace {
@@ -13,9 +14,13 @@ constexpr mode_t kNewFileMode = 0666;  // an ordinary writable file, narrowed by
 
 }  // namespace
 
-int open_for_reading(const char* name) { return ::open(name, O_RDONLY | O_CLOEXEC); }
+int open_for_reading(const char* name) {
+    return ::open(name, O_RDONLY | O_CLOEXEC);
+}
 
-int open_for_update(const char* name) { return ::open(name, O_RDWR | O_CLOEXEC); }
+int open_for_update(const char* name) {
+    return ::open(name, O_RDWR | O_CLOEXEC);
+}
 
 int open_or_create(const char* name) {
     return ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
@@ -51,6 +56,8 @@ bool write(int handle, const void* buffer, std::size_t count) {
     return true;
 }
 
-void close(int handle) { ::close(handle); }
+void close(int handle) {
+    ::close(handle);
+}
 
 }  // namespace files

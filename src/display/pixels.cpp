@@ -9,11 +9,21 @@ void putpixel(int x1, int y1, int c) {
     const auto colour = static_cast<std::uint8_t>(c);
     switch (Vesa.gramode) {
         case 0:
-        case 1: putpixel_640(x1, y1, colour); break;
-        case 2: _putpixel(x1, y1, colour); break;
-        case 3: putpixel_1024(x1, y1, colour); break;
-        case 4: putpixel_320(x1, y1, colour); break;
-        default: Vesa.errormsg = "PUTPIXEL CRITICAL ERROR"; break;
+        case 1:
+            putpixel_640(x1, y1, colour);
+            break;
+        case 2:
+            _putpixel(x1, y1, colour);
+            break;
+        case 3:
+            putpixel_1024(x1, y1, colour);
+            break;
+        case 4:
+            putpixel_320(x1, y1, colour);
+            break;
+        default:
+            Vesa.errormsg = "PUTPIXEL CRITICAL ERROR";
+            break;
     }
 }
 

@@ -6,11 +6,23 @@
 
 void updateX() {
     switch (Vesa.gramode) {
-        case 0: update_640400(); break;
-        case 1: update_640480(); break;
-        case 2: update_800600(); break;
-        case 3: update_1024768(); break;
-        case 4: update_320200(); break;
-        default: Vesa.errormsg = "UPDATEX CRITICAL ERROR"; break;
+        case 0:
+            update_640400();
+            break;
+        case 1:
+            update_640480();
+            break;
+        case 2:
+            update_800600();
+            break;
+        case 3:
+            update_1024768();
+            break;
+        case 4:
+            update_320200();
+            break;
+        default:
+            Vesa.errormsg = "UPDATEX CRITICAL ERROR";
+            break;
     }
 }

@@ -47,7 +47,9 @@ struct Region {
 // holds; a wider picture has nothing to fill.
 constexpr int kMostCoordinates = 32768;
 
-int picture_width() { return Vesa.xsize <= kMostCoordinates ? Vesa.xsize : 0; }
+int picture_width() {
+    return Vesa.xsize <= kMostCoordinates ? Vesa.xsize : 0;
+}
 
 int picture_height() {
     const int width = picture_width();

@@ -20,16 +20,36 @@ std::function<void()> g_frame_observer;
 
 }  // namespace
 
-const std::uint8_t* video_memory() { return pc::video_memory(); }
-const std::uint8_t* colour_registers() { return pc::colour_registers(); }
-const std::vector<int>& window_log() { return g_window_log; }
-void clear_log() { g_window_log.clear(); }
-int last_mode() { return pc::current_mode(); }
-void refuse_mode_set(bool refuse) { g_refuse_mode_set = refuse; }
-bool type(std::uint8_t character, std::uint8_t scan) { return pc::store_key(character, scan); }
-std::uint64_t now_ms() { return g_clock_ms; }
-std::uint64_t frames_completed() { return g_frames; }
-void on_frame_complete(std::function<void()> observer) { g_frame_observer = std::move(observer); }
+const std::uint8_t* video_memory() {
+    return pc::video_memory();
+}
+const std::uint8_t* colour_registers() {
+    return pc::colour_registers();
+}
+const std::vector<int>& window_log() {
+    return g_window_log;
+}
+void clear_log() {
+    g_window_log.clear();
+}
+int last_mode() {
+    return pc::current_mode();
+}
+void refuse_mode_set(bool refuse) {
+    g_refuse_mode_set = refuse;
+}
+bool type(std::uint8_t character, std::uint8_t scan) {
+    return pc::store_key(character, scan);
+}
+std::uint64_t now_ms() {
+    return g_clock_ms;
+}
+std::uint64_t frames_completed() {
+    return g_frames;
+}
+void on_frame_complete(std::function<void()> observer) {
+    g_frame_observer = std::move(observer);
+}
 
 void reset() {
     pc::reset();
@@ -54,7 +74,9 @@ void vbe_set_window(std::uint16_t position) {
     pc::select_window(position);
 }
 
-std::uint8_t* video_window() { return pc::window(); }
+std::uint8_t* video_window() {
+    return pc::window();
+}
 
 void vga_set_mode(std::uint8_t mode) {
     if (mode == kTextMode) pc::set_text_mode();
@@ -64,15 +86,21 @@ void set_colour_registers(int first, int count, const std::uint8_t* rgb) {
     pc::write_colour_registers(first, count, rgb);
 }
 
-void read_colour_registers(std::uint8_t* rgb) { pc::read_colour_registers(rgb); }
+void read_colour_registers(std::uint8_t* rgb) {
+    pc::read_colour_registers(rgb);
+}
 
-std::uint8_t* bios_data_area() { return pc::bios_data_area(); }
+std::uint8_t* bios_data_area() {
+    return pc::bios_data_area();
+}
 
 void frame_complete() {
     ++headless::g_frames;
     if (headless::g_frame_observer) headless::g_frame_observer();
 }
 
-void delay(unsigned ms) { headless::g_clock_ms += ms; }
+void delay(unsigned ms) {
+    headless::g_clock_ms += ms;
+}
 
 }  // namespace platform

@@ -21,8 +21,7 @@ std::uint16_t g_window_position = 0;
 int g_mode = platform::kTextMode;
 
 std::uint16_t read_word(std::uint32_t offset) {
-    return static_cast<std::uint16_t>(g_bios_data_area[offset] |
-                                      g_bios_data_area[offset + 1] << 8);
+    return static_cast<std::uint16_t>(g_bios_data_area[offset] | g_bios_data_area[offset + 1] << 8);
 }
 
 void write_word(std::uint32_t offset, std::uint16_t value) {
@@ -47,9 +46,9 @@ void load_default_palette() {
                                             28, 32, 36, 40, 45, 50, 56, 63};
     // Five levels from the least to the most of a component, per brightness and saturation.
     static const std::uint8_t kRamps[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     std::memset(g_registers, 0, sizeof g_registers);
     int index = 0;
     for (const auto& c : kTextColours) set_register(index++, c[0], c[1], c[2]);
@@ -61,12 +60,24 @@ void load_default_palette() {
             const int phase = step / 4, k = step % 4;
             const std::uint8_t up = ramp[k], down = ramp[4 - k];
             switch (phase) {
-                case 0: set_register(index++, up, lo, hi); break;
-                case 1: set_register(index++, hi, lo, down); break;
-                case 2: set_register(index++, hi, up, lo); break;
-                case 3: set_register(index++, down, hi, lo); break;
-                case 4: set_register(index++, lo, hi, up); break;
-                default: set_register(index++, lo, down, hi); break;
+                case 0:
+                    set_register(index++, up, lo, hi);
+                    break;
+                case 1:
+                    set_register(index++, hi, lo, down);
+                    break;
+                case 2:
+                    set_register(index++, hi, up, lo);
+                    break;
+                case 3:
+                    set_register(index++, down, hi, lo);
+                    break;
+                case 4:
+                    set_register(index++, lo, hi, up);
+                    break;
+                default:
+                    set_register(index++, lo, down, hi);
+                    break;
             }
         }
     }
@@ -76,12 +87,18 @@ void load_default_palette() {
 
 ModeSize mode_size(std::uint16_t mode) {
     switch (mode) {
-        case platform::kMode640x400: return {640, 400};
-        case platform::kMode640x480: return {640, 480};
-        case platform::kMode800x600: return {800, 600};
-        case platform::kMode1024x768: return {1024, 768};
-        case platform::kMode320x200: return {320, 200};
-        default: return {0, 0};
+        case platform::kMode640x400:
+            return {640, 400};
+        case platform::kMode640x480:
+            return {640, 480};
+        case platform::kMode800x600:
+            return {800, 600};
+        case platform::kMode1024x768:
+            return {1024, 768};
+        case platform::kMode320x200:
+            return {320, 200};
+        default:
+            return {0, 0};
     }
 }
 
@@ -104,15 +121,25 @@ bool set_graphics_mode(std::uint16_t mode) {
     return true;
 }
 
-void set_text_mode() { g_mode = platform::kTextMode; }
+void set_text_mode() {
+    g_mode = platform::kTextMode;
+}
 
-int current_mode() { return g_mode; }
+int current_mode() {
+    return g_mode;
+}
 
-bool in_graphics_mode() { return g_mode != platform::kTextMode; }
+bool in_graphics_mode() {
+    return g_mode != platform::kTextMode;
+}
 
-void select_window(std::uint16_t position) { g_window_position = position; }
+void select_window(std::uint16_t position) {
+    g_window_position = position;
+}
 
-std::uint16_t window_position() { return g_window_position; }
+std::uint16_t window_position() {
+    return g_window_position;
+}
 
 std::uint8_t* window() {
     // Mode 13h shows its picture at the start of video memory, without banking.
@@ -121,7 +148,9 @@ std::uint8_t* window() {
     return g_video_memory + g_window_position * platform::kWindowSize;
 }
 
-std::uint8_t* video_memory() { return g_video_memory; }
+std::uint8_t* video_memory() {
+    return g_video_memory;
+}
 
 void write_colour_registers(int first, int count, const std::uint8_t* rgb) {
     for (int i = 0; i < count; ++i) {
@@ -131,11 +160,17 @@ void write_colour_registers(int first, int count, const std::uint8_t* rgb) {
     }
 }
 
-void read_colour_registers(std::uint8_t* rgb) { std::memcpy(rgb, g_registers, sizeof g_registers); }
+void read_colour_registers(std::uint8_t* rgb) {
+    std::memcpy(rgb, g_registers, sizeof g_registers);
+}
 
-const std::uint8_t* colour_registers() { return g_registers; }
+const std::uint8_t* colour_registers() {
+    return g_registers;
+}
 
-std::uint8_t* bios_data_area() { return g_bios_data_area; }
+std::uint8_t* bios_data_area() {
+    return g_bios_data_area;
+}
 
 bool store_key(std::uint8_t character, std::uint8_t scan) {
     const std::uint16_t tail = read_word(platform::kKeyboardTail);

@@ -21,18 +21,18 @@ constexpr std::uint16_t kMode320x200 = 0x13;
 // The VGA 80 x 25 colour text mode.
 constexpr std::uint8_t kTextMode = 0x03;
 
-constexpr std::uint32_t kWindowSize = 65536;              // bytes shown through the window
+constexpr std::uint32_t kWindowSize = 65536;                  // bytes shown through the window
 constexpr std::uint32_t kVideoMemorySize = 16 * kWindowSize;  // 1 MiB of video memory
 constexpr int kColourRegisters = 256;
-constexpr int kPaletteBytes = 3 * kColourRegisters;       // red, green, blue per register
-constexpr std::uint8_t kColourComponentMask = 0x3F;       // registers keep 6 bits
+constexpr int kPaletteBytes = 3 * kColourRegisters;  // red, green, blue per register
+constexpr std::uint8_t kColourComponentMask = 0x3F;  // registers keep 6 bits
 
 // BIOS data area, as offsets from its start (physical address 0x400).
 constexpr std::uint32_t kBiosDataAreaSize = 256;
-constexpr std::uint32_t kKeyboardHead = 0x1A;      // 16-bit offset of the oldest key
-constexpr std::uint32_t kKeyboardTail = 0x1C;      // 16-bit offset of the next free slot
-constexpr std::uint32_t kKeyboardBuffer = 0x1E;    // first of the 16 two-byte slots
-constexpr std::uint32_t kKeyboardBufferEnd = 0x3E; // one past the last slot
+constexpr std::uint32_t kKeyboardHead = 0x1A;       // 16-bit offset of the oldest key
+constexpr std::uint32_t kKeyboardTail = 0x1C;       // 16-bit offset of the next free slot
+constexpr std::uint32_t kKeyboardBuffer = 0x1E;     // first of the 16 two-byte slots
+constexpr std::uint32_t kKeyboardBufferEnd = 0x3E;  // one past the last slot
 constexpr int kKeyboardSlots = 16;
 
 // INT 10h AX=4F02h, BX=mode (banked window, video memory cleared). Returns AL:

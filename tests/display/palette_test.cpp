@@ -1,6 +1,7 @@
 // Palette files, whole palettes, single colours and the grey ramp.
-#include <gtest/gtest.h>
+#include "display/palette.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "display/palette.h"
 #include "platform/headless.h"
 #include "support/headless_fixture.h"
 #include "support/unprivileged.h"
@@ -20,7 +20,7 @@
 namespace {
 
 class Palette : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         init(1);
@@ -31,7 +31,8 @@ protected:
 
     std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         files_.push_back(name);
         return name;
     }
@@ -44,7 +45,8 @@ protected:
     }
 
     static std::vector<std::uint8_t> registers() {
-        return std::vector<std::uint8_t>(headless::colour_registers(), headless::colour_registers() + 768);
+        return std::vector<std::uint8_t>(headless::colour_registers(),
+                                         headless::colour_registers() + 768);
     }
 
     std::vector<std::string> files_;
@@ -92,8 +94,8 @@ TEST_F(Palette, WriteProtectedFileCountsAsMissing) {
         {
             if (!give_up_root() || access(name.c_str(), R_OK) != 0) std::_Exit(2);
             load_pal(name.c_str());
-            const bool refused = std::strcmp(Vesa.errormsg, "LOAD_PAL FILEERROR") == 0 &&
-                                 registers() == before;
+            const bool refused =
+                std::strcmp(Vesa.errormsg, "LOAD_PAL FILEERROR") == 0 && registers() == before;
             std::_Exit(refused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -138,7 +140,7 @@ TEST_F(Palette, GreyRampCoversEntries0To188) {
     const auto before = registers();
     graypal_191();
     const auto after = registers();
-    const int entries[][4] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 1, 1}, {3, 1, 1, 1},
+    const int entries[][4] = {{0, 0, 0, 0}, {1, 0, 0, 1},      {2, 0, 1, 1},     {3, 1, 1, 1},
                               {4, 1, 1, 2}, {187, 62, 62, 63}, {188, 62, 63, 63}};
     for (const auto& e : entries) {
         EXPECT_EQ(after[3 * e[0]], e[1]) << "entry " << e[0];

@@ -1,11 +1,12 @@
 // Single pixels, their position tests per mode, and clearing.
+#include "display/lowlevel/pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
-#include "display/lowlevel/pixels.h"
 #include "display/pixels.h"
 #include "support/headless_fixture.h"
 
@@ -38,9 +39,15 @@ TEST_P(PixelsPerMode, CornersLandAtTheirBytesAndOutsideIsIgnored) {
     EXPECT_EQ(Vesa.buffert[row.width - 1], 2);
     EXPECT_EQ(Vesa.buffert[(row.height - 1) * row.width], 3);
     EXPECT_EQ(Vesa.buffert[row.height * row.width - 1], 4);
-    const int outside[][2] = {{-1, 0},          {0, -1},         {row.width, 0},
-                              {0, row.height},  {-1, -1},        {row.width, row.height},
-                              {1 << 30, 1 << 30}, {-(1 << 30), 5}, {5, -(1 << 30)}};
+    const int outside[][2] = {{-1, 0},
+                              {0, -1},
+                              {row.width, 0},
+                              {0, row.height},
+                              {-1, -1},
+                              {row.width, row.height},
+                              {1 << 30, 1 << 30},
+                              {-(1 << 30), 5},
+                              {5, -(1 << 30)}};
     for (const auto& p : outside) putpixel(p[0], p[1], 9);
     EXPECT_EQ(set_bytes(), 4);
     EXPECT_EQ(getpixel(row.width - 1, row.height - 1), 4);

@@ -1,11 +1,12 @@
 // Presentation: each mode's copy routine, its window positions and its byte counts.
+#include "display/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "display/display_state.h"
-#include "display/presentation.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/headless_fixture.h"
@@ -20,7 +21,7 @@ struct PresentRow {
 };
 
 class Presentation : public HeadlessTest, public ::testing::WithParamInterface<PresentRow> {
-protected:
+  protected:
     // A picture in which every byte differs from its neighbours, over the whole buffer,
     // so that a byte copied to a wrong place or too far shows.
     static void fill_buffer_with_pattern() {
@@ -41,7 +42,8 @@ TEST_P(Presentation, CopiesExactlyThePictureThroughTheWindows) {
     ASSERT_EQ(init(row.mode), 0);
     fill_buffer_with_pattern();
     fill_video_memory(0x55);
-    const std::vector<std::uint8_t> before(headless::video_memory(), headless::video_memory() + (1 << 20));
+    const std::vector<std::uint8_t> before(headless::video_memory(),
+                                           headless::video_memory() + (1 << 20));
     headless::clear_log();
     const std::uint64_t frames = headless::frames_completed();
     updateX();
@@ -92,7 +94,8 @@ TEST_F(HeadlessTest, PresentingTwiceShowsTheSamePictureAndKeepsTheBuffer) {
     for (int i = 0; i < Vesa.bufsize; ++i) Vesa.buffert[i] = static_cast<std::uint8_t>(i % 13);
     std::vector<std::uint8_t> before(Vesa.buffert, Vesa.buffert + Vesa.bufsize);
     updateX();
-    std::vector<std::uint8_t> first(headless::video_memory(), headless::video_memory() + Vesa.bufsize);
+    std::vector<std::uint8_t> first(headless::video_memory(),
+                                    headless::video_memory() + Vesa.bufsize);
     updateX();
     EXPECT_EQ(std::memcmp(headless::video_memory(), first.data(), first.size()), 0);
     EXPECT_EQ(std::memcmp(Vesa.buffert, before.data(), before.size()), 0);

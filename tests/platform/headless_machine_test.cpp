@@ -9,7 +9,7 @@
 namespace {
 
 class HeadlessMachine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { headless::reset(); }
 
     static std::uint16_t word_at(std::uint32_t offset) {
@@ -111,7 +111,8 @@ TEST_F(HeadlessMachine, KeyboardStartsEmptyWithHeadAndTailOnTheFirstSlot) {
 
 TEST_F(HeadlessMachine, KeysFillSlotsInTypingOrderUpToFifteen) {
     for (int i = 0; i < 15; ++i) {
-        EXPECT_TRUE(headless::type(static_cast<std::uint8_t>('a' + i), static_cast<std::uint8_t>(i)));
+        EXPECT_TRUE(
+            headless::type(static_cast<std::uint8_t>('a' + i), static_cast<std::uint8_t>(i)));
     }
     EXPECT_FALSE(headless::type('z')) << "the 16th key would make the tail meet the head";
     const std::uint8_t* slots = platform::bios_data_area() + platform::kKeyboardBuffer;

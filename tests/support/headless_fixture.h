@@ -9,6 +9,6 @@
 void reset_display_state();
 
 class HeadlessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_display_state(); }
 };

@@ -16,7 +16,6 @@ std::vector<std::uint8_t> blank_picture(int width, int height, std::uint8_t back
     }
     if (differing == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << differing << " pixel(s) differ; first at (" << first % width << ", "
-           << first / width << "): actual " << int(actual[first]) << ", expected "
-           << int(expected[first]);
+           << differing << " pixel(s) differ; first at (" << first % width << ", " << first / width
+           << "): actual " << int(actual[first]) << ", expected " << int(expected[first]);
 }

@@ -7,8 +7,7 @@
 // Fills the rectangle with corners (x1, y1) and (x2, y2), both included, in any order.
 // A bar whose top-left corner lies off the screen is dropped whole; one that reaches
 // past clipx or clipy is cut there.
-void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-         std::uint8_t colour);
+void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour);
 
 // Fills row y from column xa to column xb, both included, in any order; the right end is
 // cut at clipx. A row outside 0..clipy or a left end past clipx draws nothing; a left end

@@ -3,7 +3,9 @@
 
 #include "platform/platform.h"
 
-void getpal(std::uint8_t* buffer) { platform::read_colour_registers(buffer); }
+void getpal(std::uint8_t* buffer) {
+    platform::read_colour_registers(buffer);
+}
 
 void _setpal(const std::uint8_t* table) {
     platform::set_colour_registers(0, platform::kColourRegisters, table);

@@ -15,8 +15,9 @@ namespace {
 // written; that is what 4-byte groups read and written in ascending order leave.
 // Kept out of line: the case is rare, and inlined into a caller that copies rows into a
 // block, GCC's range analysis reports stores past the block on paths the caller rules out.
-__attribute__((noinline)) void copy_forward_overlapping(std::uint32_t count, const std::uint8_t* source,
-                              std::uint8_t* destination) {
+__attribute__((noinline)) void copy_forward_overlapping(std::uint32_t count,
+                                                        const std::uint8_t* source,
+                                                        std::uint8_t* destination) {
     std::uint32_t offset = 0;
     for (; offset + 4 <= count; offset += 4) {
         std::uint32_t group;

@@ -34,4 +34,6 @@ void setmax(std::int32_t largest_column, std::int32_t largest_row) {
     scanline = static_cast<std::uint32_t>(largest_column) + 1;
 }
 
-void closeinit() { platform::vga_set_mode(platform::kTextMode); }
+void closeinit() {
+    platform::vga_set_mode(platform::kTextMode);
+}

@@ -11,15 +11,15 @@ extern std::int16_t clipx;      // largest column a clipping routine touches
 extern std::int16_t clipy;      // largest row a clipping routine touches
 extern std::uint32_t scanline;  // bytes from one buffer row to the next: clipx + 1
 
-extern std::uint8_t* blockaddr;   // buffer address of a bar's top-left pixel
-extern std::uint16_t blockw;      // block width (for _putimage the image's full width)
-extern std::uint16_t blockh;      // block height (for _putimage the image's full height)
-extern std::uint16_t visw;        // image width left after clipping
-extern std::uint16_t vish;        // image height left after clipping
-extern std::uint32_t bufskip;     // buffer bytes from the end of a block row to the next
-extern std::uint32_t imgskip;     // bytes at the end of each image row not drawn
-extern std::uint16_t rowdwords;   // whole 4-byte groups in one row
-extern std::uint16_t tailbytes;   // bytes after those groups: row width mod 4
+extern std::uint8_t* blockaddr;  // buffer address of a bar's top-left pixel
+extern std::uint16_t blockw;     // block width (for _putimage the image's full width)
+extern std::uint16_t blockh;     // block height (for _putimage the image's full height)
+extern std::uint16_t visw;       // image width left after clipping
+extern std::uint16_t vish;       // image height left after clipping
+extern std::uint32_t bufskip;    // buffer bytes from the end of a block row to the next
+extern std::uint32_t imgskip;    // bytes at the end of each image row not drawn
+extern std::uint16_t rowdwords;  // whole 4-byte groups in one row
+extern std::uint16_t tailbytes;  // bytes after those groups: row width mod 4
 
 // Stores buffer in drawbuf, then asks the video BIOS for the mode. 0 on success, 1 not.
 std::uint8_t initvesa(std::uint16_t mode, std::uint8_t* buffer);

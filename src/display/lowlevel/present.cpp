@@ -29,10 +29,18 @@ void banked_copy(std::uint16_t full_windows, std::uint32_t last_bytes) {
 
 }  // namespace
 
-void update_640400() { banked_copy(3, 14848 * 4); }
-void update_640480() { banked_copy(4, 11264 * 4); }
-void update_800600() { banked_copy(7, 5312 * 4); }
-void update_1024768() { banked_copy(12, 0); }
+void update_640400() {
+    banked_copy(3, 14848 * 4);
+}
+void update_640480() {
+    banked_copy(4, 11264 * 4);
+}
+void update_800600() {
+    banked_copy(7, 5312 * 4);
+}
+void update_1024768() {
+    banked_copy(12, 0);
+}
 
 void update_320200() {
     std::memcpy(platform::video_window(), drawbuf, 16000 * 4);

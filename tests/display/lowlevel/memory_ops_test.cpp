@@ -1,10 +1,10 @@
 // The 4-byte-group fill and copy.
+#include "display/lowlevel/memory_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-
-#include "display/lowlevel/memory_ops.h"
 
 namespace {
 
