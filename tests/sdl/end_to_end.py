@@ -10,10 +10,14 @@ CASE is one of:
   signal    SIGTERM during the title screen ends the game at once, through the report
   terminal  no display: Escape and Ctrl+C typed on the terminal end the game; without a
             terminal either it ends by itself
-Exits 77 (skipped) when a tool it needs is missing.
+Exits 77 (skipped) when a tool it needs is missing, or fails naming it when the
+environment variable CI is set. With --work DIR each case plays in DIR/CASE, which stays
+there when the case fails; otherwise in a temporary folder. Nothing stays behind when a
+case passes.
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import select
@@ -46,7 +50,10 @@ def check(condition, message):
 def need_tools(*tools):
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
-        print("skipped: missing " + ", ".join(missing))
+        names = ", ".join(missing)
+        if os.environ.get("CI"):
+            raise Failure("missing " + names + " (scripts/install-dependencies installs it)")
+        print("skipped: missing " + names)
         sys.exit(SKIPPED)
 
 
@@ -60,9 +67,7 @@ class Desktop:
              "-nolisten", "tcp"], pass_fds=(write_end,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 20)
-        check(ready, "Xvfb did not start")
-        number = os.read(read_end, 32).decode().strip()
+        number = read_display_number(read_end)
         os.close(read_end)
         self.env = dict(os.environ, DISPLAY=":" + number)
         self.env.pop("SDL_VIDEODRIVER", None)
@@ -104,6 +109,20 @@ class Desktop:
         return parse_xwd(shot)
 
 
+def read_display_number(pipe, timeout=20):
+    """The display number that Xvfb writes to the pipe, up to its newline. Xvfb writes the
+    number and the newline separately and dies if the pipe is closed between the two."""
+    deadline = time.monotonic() + timeout
+    text = b""
+    while not text.endswith(b"\n"):
+        ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
+        check(ready, "Xvfb did not start")
+        chunk = os.read(pipe, 32)
+        check(chunk, "Xvfb ended before it named its display")
+        text += chunk
+    return text.decode().strip()
+
+
 def parse_xwd(data):
     fields = struct.unpack(">25I", data[:100])
     header_size, _, pixmap_format, _, width, height = fields[:6]
@@ -131,14 +150,26 @@ def read_palette(path):
     return [tuple(widen(c) for c in data[3 * i:3 * i + 3]) for i in range(256)]
 
 
+@contextlib.contextmanager
 def game_directory(data):
-    """A fresh current directory holding the data files."""
-    directory = tempfile.mkdtemp(prefix="tarvelix-e2e-")
+    """A fresh current directory holding the data files, removed when the case passes."""
+    if ARGS.work:
+        directory = os.path.join(ARGS.work, ARGS.case)
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+    else:
+        directory = tempfile.mkdtemp(prefix="tarvelix-e2e-")
     if data:
         for name in DATA_FILES:
             if os.path.exists(os.path.join(data, name)):
                 shutil.copy(os.path.join(data, name), directory)
-    return directory
+    try:
+        yield directory
+    except BaseException:
+        if not ARGS.work:
+            shutil.rmtree(directory, ignore_errors=True)
+        raise
+    shutil.rmtree(directory, ignore_errors=True)
 
 
 def check_report(output, vesa_error, program_error, size="640*480"):
@@ -184,98 +215,95 @@ def case_play():
     need_tools("Xvfb", "openbox", "wmctrl", "xdotool", "xwd")
     check(ARGS.headless and ARGS.data, "play needs --headless and --data")
     palette = read_palette(os.path.join(ARGS.data, "default.pal"))
-    directory = game_directory(ARGS.data)
-    with Desktop() as desktop:
-        game = start_game(desktop, directory)
-        window, seen = desktop.find_window()
-        desktop.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.7 - time.monotonic()))
-        typed = time.monotonic()
-        desktop.run("xdotool", "key", "q", "x")  # worm 1 turns left, worm 2 right
-        time.sleep(0.6)
-        shot_time = time.monotonic()
-        width, height, rows = desktop.capture(desktop.find_window()[0])
-        desktop.run("xdotool", "key", "Escape")
-        output = finish_game(game, 10)
-    check_report(output, "NO ERRORS", "NO ERRORS")
-    check((width, height) == (640, 480), "window shows %d x %d" % (width, height))
+    with game_directory(ARGS.data) as directory:
+        with Desktop() as desktop:
+            game = start_game(desktop, directory)
+            window, seen = desktop.find_window()
+            desktop.run("xdotool", "windowactivate", "--sync", window)
+            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.7 - time.monotonic()))
+            typed = time.monotonic()
+            desktop.run("xdotool", "key", "q", "x")  # worm 1 turns left, worm 2 right
+            time.sleep(0.6)
+            shot_time = time.monotonic()
+            width, height, rows = desktop.capture(desktop.find_window()[0])
+            desktop.run("xdotool", "key", "Escape")
+            output = finish_game(game, 10)
+        check_report(output, "NO ERRORS", "NO ERRORS")
+        check((width, height) == (640, 480), "window shows %d x %d" % (width, height))
 
-    with open(os.path.join(directory, "window.ppm"), "wb") as f:
-        f.write(b"P6 %d %d 255\n" % (width, height))
-        f.write(bytes(c for row in rows for rgb in row for c in rgb))
-    # The picture as palette indices: only black, the two worms and the border may show.
-    colour_index = {palette[i]: i for i in (15, 2, 1, 0)}
-    picture = bytearray()
-    for y, row in enumerate(rows):
-        for x, rgb in enumerate(row):
-            check(rgb in colour_index, "pixel (%d, %d) has the colour %s (picture kept in %s)"
-                  % (x, y, rgb, directory))
-            picture.append(colour_index[rgb])
-    border = [picture[x] for x in range(width)] + [picture[y * width] for y in range(height)]
-    check(all(p == 15 for p in border), "the border is not in colour 15 (picture kept in %s)"
-          % directory)
+        with open(os.path.join(directory, "window.ppm"), "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (width, height))
+            f.write(bytes(c for row in rows for rgb in row for c in rgb))
+        # The picture as palette indices: only black, the two worms and the border may show.
+        colour_index = {palette[i]: i for i in (15, 2, 1, 0)}
+        picture = bytearray()
+        for y, row in enumerate(rows):
+            for x, rgb in enumerate(row):
+                check(rgb in colour_index, "pixel (%d, %d) has the colour %s (picture in %s)"
+                      % (x, y, rgb, directory))
+                picture.append(colour_index[rgb])
+        border = [picture[x] for x in range(width)] + [picture[y * width] for y in range(height)]
+        check(all(p == 15 for p in border), "the border is not in colour 15 (picture in %s)"
+              % directory)
 
-    # The keys reached some frame K and the window showed frame M; their distance is
-    # known from the clock within a few frames, K itself only within the start-up time.
-    estimate = round((typed - seen - TITLE_SCREEN_SECONDS) * FRAMES_PER_SECOND)
-    distance = round((shot_time - typed) * FRAMES_PER_SECOND)
-    worm_pixels = lambda pic, colour: bytes(1 if p == colour else 0 for p in pic)
-    found = None
-    for key_frame in range(max(1, estimate - 30), estimate + 31):
-        frames = range(max(1, key_frame + distance - 8), key_frame + distance + 9)
-        # Both keys in one frame, or x one frame later.
-        for x_later in (0, 1):
-            shots = headless_shots(directory, [(key_frame, "q"), (key_frame + x_later, "x")],
-                                   list(frames))
-            for frame, shot in shots.items():
-                if shot == bytes(picture):
-                    found = (key_frame, x_later, frame)
+        # The keys reached some frame K and the window showed frame M; their distance is
+        # known from the clock within a few frames, K itself only within the start-up time.
+        estimate = round((typed - seen - TITLE_SCREEN_SECONDS) * FRAMES_PER_SECOND)
+        distance = round((shot_time - typed) * FRAMES_PER_SECOND)
+        worm_pixels = lambda pic, colour: bytes(1 if p == colour else 0 for p in pic)
+        found = None
+        for key_frame in range(max(1, estimate - 30), estimate + 31):
+            frames = range(max(1, key_frame + distance - 8), key_frame + distance + 9)
+            # Both keys in one frame, or x one frame later.
+            for x_later in (0, 1):
+                shots = headless_shots(directory, [(key_frame, "q"), (key_frame + x_later, "x")],
+                                       list(frames))
+                for frame, shot in shots.items():
+                    if shot == bytes(picture):
+                        found = (key_frame, x_later, frame)
+                        break
+                if found:
                     break
             if found:
                 break
-        if found:
-            break
-    check(found, "no frame of tarvelix-headless near frame %d with the same keys shows the "
-          "window's picture (kept in %s)" % (estimate + distance, directory))
-    key_frame, x_later, frame = found
-    check(frame > key_frame + 1, "the picture shows no turn yet")
-    print("window picture = tarvelix-headless frame %d with q in frame %d, x in frame %d"
-          % (frame, key_frame, key_frame + x_later))
-    shutil.rmtree(directory)
+        check(found, "no frame of tarvelix-headless near frame %d with the same keys shows the "
+              "window's picture (in %s)" % (estimate + distance, directory))
+        key_frame, x_later, frame = found
+        check(frame > key_frame + 1, "the picture shows no turn yet")
+        print("window picture = tarvelix-headless frame %d with q in frame %d, x in frame %d"
+              % (frame, key_frame, key_frame + x_later))
 
 
 def case_close():
     need_tools("Xvfb", "openbox", "wmctrl", "xdotool")
-    directory = game_directory(ARGS.data)
-    with Desktop() as desktop:
-        game = start_game(desktop, directory)
-        window, seen = desktop.find_window()
-        time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.5 - time.monotonic()))
-        closed = desktop.run("wmctrl", "-c", TITLE)
-        check(closed.returncode == 0, "wmctrl could not close the window")
-        asked = time.monotonic()
-        output = finish_game(game, 5)
-        check(time.monotonic() - asked < 1.0, "the game took more than a second to end")
-        check(desktop.window_gone(), "the window is still there")
-    check_report(output, "NO ERRORS" if ARGS.data else "LOAD_PAL FILEERROR",
-                 "NO ERRORS" if ARGS.data else
-                 "CRITICAL ERROR, could not acces file FONTCMCA.DAT.")
-    shutil.rmtree(directory)
+    with game_directory(ARGS.data) as directory:
+        with Desktop() as desktop:
+            game = start_game(desktop, directory)
+            window, seen = desktop.find_window()
+            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.5 - time.monotonic()))
+            closed = desktop.run("wmctrl", "-c", TITLE)
+            check(closed.returncode == 0, "wmctrl could not close the window")
+            asked = time.monotonic()
+            output = finish_game(game, 5)
+            check(time.monotonic() - asked < 1.0, "the game took more than a second to end")
+            check(desktop.window_gone(), "the window is still there")
+        check_report(output, "NO ERRORS" if ARGS.data else "LOAD_PAL FILEERROR",
+                     "NO ERRORS" if ARGS.data else
+                     "CRITICAL ERROR, could not acces file FONTCMCA.DAT.")
 
 
 def case_signal():
     need_tools("Xvfb", "openbox", "wmctrl", "xdotool")
-    directory = game_directory(ARGS.data)
-    with Desktop() as desktop:
-        game = start_game(desktop, directory)
-        window, seen = desktop.find_window()
-        time.sleep(0.3)  # well inside the two seconds of the title screen
-        game.send_signal(signal.SIGTERM)
-        asked = time.monotonic()
-        output = finish_game(game, 5)
-        check(time.monotonic() - asked < 0.5, "the title screen was not cut short")
-    check("VESA    errormsg" in output, "no report")
-    shutil.rmtree(directory)
+    with game_directory(ARGS.data) as directory:
+        with Desktop() as desktop:
+            game = start_game(desktop, directory)
+            window, seen = desktop.find_window()
+            time.sleep(0.3)  # well inside the two seconds of the title screen
+            game.send_signal(signal.SIGTERM)
+            asked = time.monotonic()
+            output = finish_game(game, 5)
+            check(time.monotonic() - asked < 0.5, "the title screen was not cut short")
+        check("VESA    errormsg" in output, "no report")
 
 
 def run_on_terminal(directory, keys):
@@ -319,24 +347,23 @@ def run_on_terminal(directory, keys):
 
 
 def case_terminal():
-    directory = game_directory(ARGS.data)
-    program_error = "CRITICAL ERROR, could not init VESA"
-    for name, keys in (("Escape", b"\x1b"), ("Ctrl+C", b"\x03")):
-        status, output, restored = run_on_terminal(directory, keys)
-        check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0,
-              "%s: exit status %r" % (name, status))
-        check_report(output, "VESA INIT FAILED", program_error)
-        check(restored, "%s: the terminal's settings were not restored" % name)
-    # Neither a display nor a terminal: nobody could type Escape, so it ends at once.
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    started = time.monotonic()
-    ended = subprocess.run([ARGS.tarvelix, "1"], cwd=directory, env=env,
-                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
-    check(ended.returncode == 0, "exit status %d without a terminal" % ended.returncode)
-    check(time.monotonic() - started < 1.5, "without a terminal the game did not end at once")
-    check_report(ended.stdout, "VESA INIT FAILED", program_error)
-    shutil.rmtree(directory)
+    with game_directory(ARGS.data) as directory:
+        program_error = "CRITICAL ERROR, could not init VESA"
+        for name, keys in (("Escape", b"\x1b"), ("Ctrl+C", b"\x03")):
+            status, output, restored = run_on_terminal(directory, keys)
+            check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0,
+                  "%s: exit status %r" % (name, status))
+            check_report(output, "VESA INIT FAILED", program_error)
+            check(restored, "%s: the terminal's settings were not restored" % name)
+        # Neither a display nor a terminal: nobody could type Escape, so it ends at once.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        started = time.monotonic()
+        ended = subprocess.run([ARGS.tarvelix, "1"], cwd=directory, env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        check(ended.returncode == 0, "exit status %d without a terminal" % ended.returncode)
+        check(time.monotonic() - started < 1.5, "without a terminal the game did not end at once")
+        check_report(ended.stdout, "VESA INIT FAILED", program_error)
 
 
 CASES = {"play": case_play, "close": case_close, "signal": case_signal,
@@ -348,6 +375,7 @@ if __name__ == "__main__":
     parser.add_argument("--tarvelix", required=True)
     parser.add_argument("--headless")
     parser.add_argument("--data")
+    parser.add_argument("--work")
     ARGS = parser.parse_args()
     try:
         CASES[ARGS.case]()
