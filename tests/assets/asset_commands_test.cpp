@@ -193,6 +193,11 @@ struct BadInput {
     std::string problem;               // expected after "tarvelix-assets: <dir>/"
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const BadInput& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class AssetRefusals : public AssetCommands, public ::testing::WithParamInterface<BadInput> {
   protected:
     void SetUp() override {

@@ -80,6 +80,11 @@ struct BadFont {
     std::string message;  // expected in the error, after "bad.txt:"
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const BadFont& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class FontRefusals : public ::testing::TestWithParam<BadFont> {};
 
 TEST_P(FontRefusals, NameTheLineAndTheProblem) {

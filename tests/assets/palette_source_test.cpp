@@ -48,6 +48,11 @@ struct BadPalette {
     std::string message;
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const BadPalette& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PaletteRefusals : public ::testing::TestWithParam<BadPalette> {};
 
 TEST_P(PaletteRefusals, NameTheLineAndTheProblem) {

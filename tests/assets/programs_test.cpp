@@ -85,6 +85,11 @@ struct TitleScreen {
     int text_rows[3];  // top rows of the three text lines
 };
 
+// Test names and messages show the row by its picture size, the same in every build.
+void PrintTo(const TitleScreen& row, std::ostream* out) {
+    *out << row.width << "x" << row.height;
+}
+
 class ShippedData : public Programs, public ::testing::WithParamInterface<TitleScreen> {};
 
 // Run from the data directory the build fills, the game finds all four files and shows

@@ -20,6 +20,11 @@ struct ModeRow {
     int height;
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const ModeRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ModeSetup : public HeadlessTest, public ::testing::WithParamInterface<ModeRow> {};
 
 TEST_P(ModeSetup, SetsTheModeAndEveryInvariant) {

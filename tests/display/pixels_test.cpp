@@ -26,6 +26,11 @@ struct PixelRow {
     int height;
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const PixelRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PixelsPerMode : public HeadlessTest, public ::testing::WithParamInterface<PixelRow> {};
 
 TEST_P(PixelsPerMode, CornersLandAtTheirBytesAndOutsideIsIgnored) {

@@ -20,6 +20,11 @@ struct PresentRow {
     int picture_bytes;
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const PresentRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Presentation : public HeadlessTest, public ::testing::WithParamInterface<PresentRow> {
   protected:
     // A picture in which every byte differs from its neighbours, over the whole buffer,

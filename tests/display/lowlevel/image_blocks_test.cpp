@@ -54,6 +54,11 @@ struct PutCase {
     int rows_drawn;           // rows of the image that reach the buffer at all
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const PutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PutImageBlock : public ImageBlocks, public ::testing::WithParamInterface<PutCase> {};
 
 // Every pixel of the first rows_drawn rows that lands within 0..319 x 0..199, when the
@@ -157,6 +162,11 @@ struct CaptureCase {
     int width, height;  // of the captured block, at (x1, y1)
 };
 
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const CaptureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class GetimageCut : public ImageBlocks, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(GetimageCut, CutsAtTheRightAndBottomEdges) {
@@ -239,6 +249,11 @@ struct PartCase {
     int first, last;
     int copied_from, copied_to;  // destination bytes written: [copied_from, copied_to)
 };
+
+// Test names and messages show the row by its name, the same in every build.
+void PrintTo(const PartCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Getpart : public ImageBlocks, public ::testing::WithParamInterface<PartCase> {};
 
