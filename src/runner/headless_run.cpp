@@ -1,6 +1,7 @@
 // Wiring the game to the headless machine: frame n is the game loop's n-th call of
 // key_handler. When it reads the keyboard buffer the runner types that frame's keys, adds
-// the worms to the trace and saves the shots of the picture the frame presented.
+// the worms to the trace and saves the shots of the picture the frame presented; pictures
+// asked for by number are saved as they are presented.
 #include "runner/headless_run.h"
 
 #include <algorithm>
@@ -28,13 +29,15 @@ constexpr const char* kProgramName = "tarvelix-headless";
 struct Run {
     KeyScript keys;
     TraceFile trace;
-    std::vector<ShotRequest> shots;  // by frame
-    std::size_t next_shot = 0;       // the first shot not yet written
-    long end_frame = 1;              // Escape alone is typed during this frame
-    long frame = 0;                  // key_handler calls so far
-    std::uint64_t pictures = 0;      // pictures presented so far
-    Screen screen;                   // the last picture of a frame with a shot to take
-    long screen_frame = -1;          // the frame that picture belongs to
+    std::vector<ShotRequest> shots;                // by frame
+    std::size_t next_shot = 0;                     // the first shot not yet written
+    std::vector<PictureRequest> picture_requests;  // by number
+    std::size_t next_picture = 0;                  // the first picture request not yet written
+    long end_frame = 1;                            // Escape alone is typed during this frame
+    long frame = 0;                                // key_handler calls so far
+    std::uint64_t pictures = 0;                    // pictures presented so far
+    Screen screen;           // the last picture of a frame with a shot to take
+    long screen_frame = -1;  // the frame that picture belongs to
 };
 
 Run g_run;
@@ -62,6 +65,23 @@ void write_shots(long frame) {
     }
 }
 
+// Saves the picture just presented, number `number`, for each request of it.
+void write_pictures(long number) {
+    if (g_run.next_picture >= g_run.picture_requests.size() ||
+        g_run.picture_requests[g_run.next_picture].number != number) {
+        return;
+    }
+    Screen screen;
+    capture_screen(Vesa.xsize, Vesa.ysize, &screen);
+    while (g_run.next_picture < g_run.picture_requests.size() &&
+           g_run.picture_requests[g_run.next_picture].number == number) {
+        std::string error;
+        const std::string& file = g_run.picture_requests[g_run.next_picture].file;
+        ++g_run.next_picture;
+        if (!write_screen(screen, file, &error)) fail_output(error);
+    }
+}
+
 void type_keys(long frame) {
     const auto keys = g_run.keys.find(frame);
     if (keys == g_run.keys.end()) return;
@@ -78,6 +98,7 @@ void on_picture() {
     // not keep them all.
     headless::clear_log();
     ++g_run.pictures;
+    write_pictures(static_cast<long>(g_run.pictures - 1));
     const long frame = g_run.pictures == 1 ? 0 : g_run.frame + 1;
     if (shot_wanted(frame)) {
         capture_screen(Vesa.xsize, Vesa.ysize, &g_run.screen);
@@ -110,12 +131,19 @@ void finish_run() {
         fail_output("no shot of frame " + std::to_string(shot.frame) + " for " + shot.file +
                     ": the run ended in frame " + std::to_string(g_run.frame));
     }
+    if (g_run.next_picture < g_run.picture_requests.size()) {
+        const PictureRequest& picture = g_run.picture_requests[g_run.next_picture];
+        fail_output("no picture " + std::to_string(picture.number) + " for " + picture.file +
+                    ": the run presented " + std::to_string(g_run.pictures) + " pictures");
+    }
 }
 
 long last_named_frame(const Options& options) {
     long last = 0;
     if (!g_run.keys.empty()) last = g_run.keys.rbegin()->first;
     for (const auto& shot : options.shots) last = std::max(last, shot.frame);
+    // Each frame presents at least one picture, so picture K is presented by frame K.
+    for (const auto& picture : options.pictures) last = std::max(last, picture.number);
     return last;
 }
 
@@ -144,6 +172,10 @@ int run_headless(int argc, const char* const* argv) {
     g_run.shots = options.shots;
     std::stable_sort(g_run.shots.begin(), g_run.shots.end(),
                      [](const ShotRequest& a, const ShotRequest& b) { return a.frame < b.frame; });
+    g_run.picture_requests = options.pictures;
+    std::stable_sort(
+        g_run.picture_requests.begin(), g_run.picture_requests.end(),
+        [](const PictureRequest& a, const PictureRequest& b) { return a.number < b.number; });
     g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
 
     headless::on_frame_complete(on_picture);

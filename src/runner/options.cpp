@@ -5,12 +5,16 @@ namespace runner {
 
 const char* const kRunnerUsage =
     "Usage: tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...\n"
+    "                         [--picture K:FILE]...\n"
     "Plays the game on the headless machine, from the current directory's data files.\n"
     "  ARG            the game's argument: display mode and number of worms, as in tarvelix\n"
     "  --keys FILE    key script: lines 'N TOKEN...', the keys typed during frame N\n"
     "  --frames N     Escape is typed during frame N+1, which ends the run\n"
     "  --trace FILE   CSV of every worm in every frame\n"
-    "  --shot N:FILE  the screen of frame N (0: the title screen), PNG for *.png, else raw\n";
+    "  --shot N:FILE  the screen of frame N (0: the title screen), PNG for *.png, else raw\n"
+    "  --picture K:FILE\n"
+    "                 the K-th picture presented, counted from 0 (the title screen) and\n"
+    "                 including score screens; PNG for *.png, else raw\n";
 
 bool parse_frame_number(const std::string& text, long* frame) {
     if (text.empty() || text.size() > 9) return false;
@@ -35,15 +39,17 @@ void split_option(const std::string& argument, std::string* name, std::string* v
     *value = *has_value ? argument.substr(equals + 1) : std::string();
 }
 
-bool parse_shot(const std::string& value, ShotRequest* shot, std::string* error) {
+// Reads N:FILE, the value of --shot (N a frame) and --picture (N a picture's number).
+bool parse_numbered_file(const std::string& name, const char* what, const std::string& value,
+                         long* number, std::string* file, std::string* error) {
     const auto colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size() ||
-        !parse_frame_number(value.substr(0, colon), &shot->frame)) {
-        *error = "--shot wants N:FILE with a frame number N (0 to " + std::to_string(kMaxFrame) +
+        !parse_frame_number(value.substr(0, colon), number)) {
+        *error = name + " wants N:FILE with " + what + " N (0 to " + std::to_string(kMaxFrame) +
                  ") and a file name, not '" + value + "'";
         return false;
     }
-    shot->file = value.substr(colon + 1);
+    *file = value.substr(colon + 1);
     return true;
 }
 
@@ -85,7 +91,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             options->help = true;
             continue;
         }
-        if (name != "--keys" && name != "--frames" && name != "--trace" && name != "--shot") {
+        if (name != "--keys" && name != "--frames" && name != "--trace" && name != "--shot" &&
+            name != "--picture") {
             *error = "unknown option '" + argument + "'";
             return false;
         }
@@ -111,10 +118,20 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
                 return false;
             }
             frames_given = true;
-        } else {
+        } else if (name == "--shot") {
             ShotRequest shot;
-            if (!parse_shot(value, &shot, error)) return false;
+            if (!parse_numbered_file(name, "a frame number", value, &shot.frame, &shot.file,
+                                     error)) {
+                return false;
+            }
             options->shots.push_back(shot);
+        } else {
+            PictureRequest picture;
+            if (!parse_numbered_file(name, "a picture number", value, &picture.number,
+                                     &picture.file, error)) {
+                return false;
+            }
+            options->pictures.push_back(picture);
         }
     }
     if (frames_given) {

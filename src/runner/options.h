@@ -12,6 +12,14 @@ struct ShotRequest {
     std::string file;
 };
 
+// A picture to save by its place among all the pictures presented: 0 is the title screen.
+// It reaches the pictures that are not a frame's last one, such as the score screen and the
+// empty board that follow the end of a round.
+struct PictureRequest {
+    long number;
+    std::string file;
+};
+
 struct Options {
     bool has_game_argument = false;
     std::string game_argument;  // handed to the game as its one argument
@@ -19,6 +27,7 @@ struct Options {
     long frames = -1;           // -1: end after the last frame the script or a shot names
     std::string trace_file;     // empty: no trace
     std::vector<ShotRequest> shots;
+    std::vector<PictureRequest> pictures;
     bool help = false;  // --help: print the runner's usage and start nothing
 };
 
@@ -26,7 +35,8 @@ struct Options {
 constexpr long kMaxFrame = 100000000;
 
 // Reads tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...
-// (each option also as --name=VALUE). On a mistake returns false with a message in error.
+// [--picture K:FILE]... (each option also as --name=VALUE). On a mistake returns false with a
+// message in error.
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
 // Reads a frame number: decimal digits only, 0 to kMaxFrame.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -246,6 +247,58 @@ TEST_F(HeadlessProgram, ARoundEndsAndTheNextStartsWithTheScoresKept) {
         expected[(390 + dy[i]) * kWidth + 630 + dx[i]] = 2;
     }
     EXPECT_TRUE(read_file(path(shot)) == expected);
+}
+
+// The round of the test above ends in frame `dies`; before that frame's picture comes the
+// score screen (picture dies + 1) and the empty board (dies + 2), which no frame shot shows.
+TEST_F(HeadlessProgram, TheScoreScreenAndTheEmptyBoardArePicturesOfTheirOwn) {
+    keys(lines(1, 6, "q"));
+    const Result first = run({"--keys", "keys.txt", "--frames", "40", "--trace", "t.csv"});
+    ASSERT_EQ(first.status, 0);
+    const long dies = death_frame(read_trace("t.csv"), 0);
+    ASSERT_GT(dies, 1);
+    const Result r = run({"--keys", "keys.txt", "--frames", "40", "--picture",
+                          std::to_string(dies + 1) + ":score.png", "--picture",
+                          std::to_string(dies + 2) + ":board.raw"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Worm n's bar covers rows 10 n to 10 n + 10, each drawn over the one before; the border
+    // comes last.
+    std::string border(kWidth * kHeight, '\0');
+    for (int x = 0; x < kWidth; ++x) border[x] = border[(kHeight - 1) * kWidth + x] = 15;
+    for (int y = 0; y < kHeight; ++y) border[y * kWidth] = border[y * kWidth + kWidth - 1] = 15;
+    std::string score(kWidth * kHeight, '\0');
+    const int points[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    for (int worm = 0; worm < 8; ++worm) {
+        // bar orders its corners: column 1 and column 2 x points, whichever is smaller first.
+        const int right = 2 * points[worm];
+        for (int y = worm * 10; y <= worm * 10 + 10; ++y) {
+            for (int x = std::min(1, right); x <= std::max(1, right); ++x) {
+                score[y * kWidth + x] = static_cast<char>(worm + 1);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < border.size(); ++i) {
+        if (border[i] != 0) score[i] = border[i];
+    }
+    png_pictures::Picture picture;
+    std::string error;
+    ASSERT_TRUE(png_pictures::read_png(path("score.png"), &picture, &error)) << error;
+    EXPECT_TRUE(std::string(picture.pixels.begin(), picture.pixels.end()) == score);
+    // default.pal is loaded again for the score screen: worm 0's colour, white since its
+    // death, is back (the fixture's default.pal holds i mod 64 at byte i).
+    EXPECT_EQ(picture.palette[3 * 1], (3 << 2) | (3 >> 4));
+    EXPECT_TRUE(read_file(path("board.raw")) == border);
+}
+
+TEST_F(HeadlessProgram, APictureTheRunNeverPresentsFailsTheRun) {
+    const Result r = run({"--frames", "3", "--picture", "9:late.raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Program errormsg = NO ERRORS"), std::string::npos);
+    EXPECT_NE(r.err.find("no picture 9 for late.raw: the run presented 5 pictures"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("late.raw")));
 }
 
 // Turning the same way every frame closes a circle of 16 steps: the worm meets its own

@@ -26,7 +26,8 @@ Options parsed(const std::vector<const char*>& arguments) {
 
 TEST(RunnerOptions, ReadsEveryOptionInBothSpellings) {
     const Options options = parsed({"--keys", "k.txt", "17", "--frames=250", "--trace", "t.csv",
-                                    "--shot", "0:title.png", "--shot=12:f12.raw"});
+                                    "--shot", "0:title.png", "--shot=12:f12.raw", "--picture",
+                                    "43:score.png", "--picture=0:p0.raw"});
     EXPECT_TRUE(options.has_game_argument);
     EXPECT_EQ(options.game_argument, "17");
     EXPECT_EQ(options.keys_file, "k.txt");
@@ -37,6 +38,11 @@ TEST(RunnerOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.shots[0].file, "title.png");
     EXPECT_EQ(options.shots[1].frame, 12);
     EXPECT_EQ(options.shots[1].file, "f12.raw");
+    ASSERT_EQ(options.pictures.size(), 2u);
+    EXPECT_EQ(options.pictures[0].number, 43);
+    EXPECT_EQ(options.pictures[0].file, "score.png");
+    EXPECT_EQ(options.pictures[1].number, 0);
+    EXPECT_EQ(options.pictures[1].file, "p0.raw");
 }
 
 TEST(RunnerOptions, NothingGivenMeansNoScriptNoTraceAndNoFrameLimit) {
@@ -46,6 +52,7 @@ TEST(RunnerOptions, NothingGivenMeansNoScriptNoTraceAndNoFrameLimit) {
     EXPECT_TRUE(options.trace_file.empty());
     EXPECT_EQ(options.frames, -1);
     EXPECT_TRUE(options.shots.empty());
+    EXPECT_TRUE(options.pictures.empty());
 }
 
 TEST(RunnerOptions, ADashArgumentGoesToTheGame) {
@@ -72,6 +79,8 @@ const BadCase kBadCases[] = {
     {"ShotWithoutFile", {"--shot", "5"}, "--shot wants N:FILE"},
     {"ShotWithEmptyFile", {"--shot", "5:"}, "--shot wants N:FILE"},
     {"ShotFrameNotANumber", {"--shot", "x:a.png"}, "not 'x:a.png'"},
+    {"PictureWithoutFile", {"--picture", "5"}, "--picture wants N:FILE with a picture number"},
+    {"PictureNumberNotANumber", {"--picture=-1:a.png"}, "not '-1:a.png'"},
     {"ShotPastTheLastFrame", {"--frames", "5", "--shot", "7:a.png"}, "shot of frame 7"},
     {"KeysTwice", {"--keys", "a", "--keys", "b"}, "--keys given twice"},
     {"FramesTwice", {"--frames", "1", "--frames=2"}, "--frames given twice"},
