@@ -5,7 +5,7 @@
 
 #include "display/allocation.h"
 #include "display/display_state.h"
-#include "display/file_access.h"
+#include "files/file_access.h"
 #include "display/lowlevel/bars.h"
 #include "display/lowlevel/colour_registers.h"
 #include "display/lowlevel/image_blocks.h"
@@ -23,7 +23,7 @@
 #include "draw/zones.h"
 #include "images/compressed_screens.h"
 #include "images/objects.h"
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 #include "platform/platform.h"
 
 // The game

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/whole_files.h"
+#include "files/whole_files.h"
 #include "display/display_state.h"
 #include "display/lowlevel/bars.h"
 #include "display/lowlevel/image_blocks.h"
@@ -269,7 +269,7 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
     save_mca_lfb(name.c_str());
     std::vector<std::uint8_t> saved;
     std::string ignored;
-    read_whole_file(name, 1 << 24, &saved, &ignored);
+    files::read_whole_file(name, 1 << 24, &saved, &ignored);
     cls(kBlack);
     load_mca_lfb(name.c_str());
     ::unlink(name.c_str());
@@ -295,7 +295,7 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
 bool draw_gallery(const std::string& temporary_directory, png_pictures::Picture* picture,
                   std::string* error) {
     if (loadtext(kGalleryFont) != 0) {
-        *error = file_problem(kGalleryFont, "cannot be read (run from the data directory)");
+        *error = files::file_problem(kGalleryFont, "cannot be read (run from the data directory)");
         return false;
     }
     if (init(kMode640x480) != 0) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "assets/font_source.h"
-#include "assets/whole_files.h"
+#include "files/whole_files.h"
 #include "display/display_state.h"
 #include "display/lowlevel/bars.h"
 #include "display/lowlevel/image_blocks.h"
@@ -185,7 +185,7 @@ void draw_name(const char* name, int top) {
 bool draw_title_picture(const std::string& font_path, std::vector<std::uint8_t>* block,
                         std::string* error) {
     if (loadtext(font_path.c_str()) != 0) {
-        *error = file_problem(font_path, "cannot be read as a font");
+        *error = files::file_problem(font_path, "cannot be read as a font");
         return false;
     }
     if (init(kMode320x200) != 0) {

@@ -2,7 +2,7 @@
 #include "display/palette.h"
 
 #include "display/display_state.h"
-#include "display/file_access.h"
+#include "files/file_access.h"
 #include "display/lowlevel/colour_registers.h"
 
 void load_pal(const char* filename) {

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "display/display_state.h"
-#include "display/file_access.h"
+#include "files/file_access.h"
 #include "display/pixels.h"
 
 std::uint8_t t_buffert[kFontBytes];

@@ -8,7 +8,7 @@
 
 #include "display/allocation.h"
 #include "display/display_state.h"
-#include "display/file_access.h"
+#include "files/file_access.h"
 #include "display/palette.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "display/allocation.h"
 #include "display/display_state.h"
-#include "display/file_access.h"
+#include "files/file_access.h"
 #include "display/lowlevel/image_blocks.h"
 #include "display/lowlevel/memory_ops.h"
 

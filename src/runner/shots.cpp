@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 

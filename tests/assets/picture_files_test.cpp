@@ -9,7 +9,7 @@
 
 #include "display/display_state.h"
 #include "images/compressed_screens.h"
-#include "scratch.h"
+#include "support/scratch.h"
 #include "support/headless_fixture.h"
 
 namespace {

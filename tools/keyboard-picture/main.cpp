@@ -12,7 +12,7 @@
 #include "display/pixels.h"
 #include "draw/lines.h"
 #include "draw/text.h"
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 #include "platform/headless.h"
 
 namespace {
