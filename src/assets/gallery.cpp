@@ -8,21 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "files/whole_files.h"
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/lowlevel/image_blocks.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
-#include "draw/fill.h"
-#include "draw/lines.h"
-#include "draw/text.h"
 #include "draw/zones.h"
-#include "images/compressed_screens.h"
-#include "images/objects.h"
+#include "files/whole_files.h"
+#include "tarvelix/tarvelix.h"
 
 namespace assets {
+
+using namespace tarvelix;
+
 namespace {
 
 constexpr std::uint8_t kMode640x480 = 1;

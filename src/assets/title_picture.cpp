@@ -4,17 +4,14 @@
 #include <cmath>
 
 #include "assets/font_source.h"
-#include "files/whole_files.h"
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/lowlevel/image_blocks.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
-#include "draw/fill.h"
-#include "draw/lines.h"
 #include "draw/text.h"
+#include "files/whole_files.h"
+#include "tarvelix/tarvelix.h"
 
 namespace assets {
+
+using namespace tarvelix;
+
 namespace {
 
 constexpr std::uint8_t kMode320x200 = 4;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "files/png_pictures.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
 
 namespace runner {
 namespace {
