@@ -7,16 +7,16 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "display/display_state.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
 #include "game/keyboard.h"
 #include "game/loop.h"
 #include "game/rounds.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
-#include "platform/headless.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace bench {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "display/display_state.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
-#include "platform/headless.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

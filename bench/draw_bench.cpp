@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "display/display_state.h"
 #include "display/lowlevel/bars.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
 #include "draw/fill.h"
-#include "draw/lines.h"
 #include "draw/text.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "display/display_state.h"
 #include "game/random.h"
 #include "game/rounds.h"
 #include "game/worm.h"
-#include "platform/headless.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "display/display_state.h"
 #include "display/lowlevel/image_blocks.h"
-#include "images/compressed_screens.h"
 #include "images/objects.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "assets/palette_source.h"
 #include "assets/picture_files.h"
 #include "fuzz_support.h"
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace {
 

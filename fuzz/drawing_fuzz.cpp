@@ -16,22 +16,20 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display_state.h"
 #include "display/lowlevel/bars.h"
 #include "display/lowlevel/image_blocks.h"
 #include "display/lowlevel/module_state.h"
 #include "display/lowlevel/pixels.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
-#include "draw/ellipses.h"
 #include "draw/fill.h"
-#include "draw/lines.h"
 #include "draw/text.h"
 #include "draw/zones.h"
 #include "fuzz_support.h"
 #include "images/objects.h"
 #include "library_state.h"
 #include "picture_model.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -13,10 +13,12 @@
 #include <map>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
 #include "images/objects.h"
-#include "platform/headless.h"
 #include "support/start_state.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace fuzz {
 namespace {

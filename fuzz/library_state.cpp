@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
 #include "draw/fill.h"
 #include "fuzz_support.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace fuzz {
 namespace {

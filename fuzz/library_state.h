@@ -13,7 +13,7 @@
 
 #include "draw/text.h"
 #include "draw/zones.h"
-#include "images/objects.h"
+#include "tarvelix/tarvelix.h"
 
 namespace fuzz {
 
@@ -26,10 +26,10 @@ struct ExpectedState {
     std::uint32_t scanline;
     std::vector<std::uint8_t> video;  // all of video memory
     std::vector<std::uint8_t> registers;
-    std::uint8_t font[kFontBytes];
+    std::uint8_t font[tarvelix::kFontBytes];
     std::uint8_t textloaded;
-    std::uint8_t* slots[kObjectSlots];
-    zonetype zones[kZoneCount];
+    std::uint8_t* slots[tarvelix::kObjectSlots];
+    tarvelix::zonetype zones[tarvelix::kZoneCount];
     std::int16_t zoneco;
     const std::int16_t* stack_x;
     const std::int16_t* stack_y;

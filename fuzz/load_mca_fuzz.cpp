@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display_state.h"
 #include "fuzz_support.h"
-#include "images/compressed_screens.h"
 #include "library_state.h"
 #include "platform/platform.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/display_state.h"
 #include "display/lowlevel/image_blocks.h"
 #include "fuzz_support.h"
 #include "images/objects.h"
 #include "library_state.h"
 #include "picture_model.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

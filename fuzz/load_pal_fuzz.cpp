@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/display_state.h"
-#include "display/palette.h"
 #include "fuzz_support.h"
 #include "library_state.h"
 #include "platform/platform.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_mode(1);

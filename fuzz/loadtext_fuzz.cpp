@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/display_state.h"
 #include "draw/text.h"
 #include "fuzz_support.h"
 #include "library_state.h"
 #include "picture_model.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display_state.h"
 #include "draw/text.h"
 #include "fuzz_support.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace fuzz {
 namespace {

@@ -7,8 +7,8 @@
 #include "assets/font_source.h"
 #include "assets/palette_source.h"
 #include "assets/picture_files.h"
-#include "assets/whole_files.h"
-#include "images/png_pictures.h"
+#include "files/whole_files.h"
+#include "files/png_pictures.h"
 
 namespace assets {
 namespace {
@@ -31,26 +31,26 @@ struct Command {
 };
 
 bool problem_in(const std::string& path, const std::string& problem, std::string* error) {
-    *error = file_problem(path, problem);
+    *error = files::file_problem(path, problem);
     return false;
 }
 
 bool read_text(const std::string& path, std::string* text, std::string* error) {
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, kLargestText, &bytes, error)) return false;
+    if (!files::read_whole_file(path, kLargestText, &bytes, error)) return false;
     text->assign(bytes.begin(), bytes.end());
     return true;
 }
 
 bool write_text(const std::string& path, const std::string& text, std::string* error) {
-    return write_file_atomically(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+    return files::write_file_atomically(path, reinterpret_cast<const std::uint8_t*>(text.data()),
                                  text.size(), error);
 }
 
 // A palette file's first 768 bytes, checked.
 bool read_palette(const std::string& path, std::vector<std::uint8_t>* palette, std::string* error) {
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, kLargestPalette, &bytes, error)) return false;
+    if (!files::read_whole_file(path, kLargestPalette, &bytes, error)) return false;
     std::string problem;
     if (!check_palette_bytes(bytes.data(), bytes.size(), &problem)) {
         return problem_in(path, problem, error);
@@ -63,12 +63,12 @@ bool font_build(const Arguments& a, std::ostream&, std::string* error) {
     std::string text;
     std::vector<std::uint8_t> font;
     return read_text(a[0], &text, error) && build_font(text, a[0], &font, error) &&
-           write_file_atomically(a[1], font, error);
+           files::write_file_atomically(a[1], font, error);
 }
 
 bool font_dump(const Arguments& a, std::ostream&, std::string* error) {
     std::vector<std::uint8_t> font;
-    if (!read_whole_file(a[0], kLargestPalette, &font, error)) return false;
+    if (!files::read_whole_file(a[0], kLargestPalette, &font, error)) return false;
     // A font file has no signature; its size is the one sign that a file is one.
     if (font.size() != kFontFileBytes) {
         return problem_in(a[0],
@@ -84,7 +84,7 @@ bool pal_build(const Arguments& a, std::ostream&, std::string* error) {
     std::string text;
     std::vector<std::uint8_t> palette;
     return read_text(a[0], &text, error) && build_palette(text, a[0], &palette, error) &&
-           write_file_atomically(a[1], palette, error);
+           files::write_file_atomically(a[1], palette, error);
 }
 
 bool pal_dump(const Arguments& a, std::ostream&, std::string* error) {
@@ -108,7 +108,7 @@ bool pal2png(const Arguments& a, std::ostream&, std::string* error) {
 
 bool img2png(const Arguments& a, std::ostream&, std::string* error) {
     std::vector<std::uint8_t> bytes, palette;
-    if (!read_whole_file(a[0], kLargestImage, &bytes, error)) return false;
+    if (!files::read_whole_file(a[0], kLargestImage, &bytes, error)) return false;
     png_pictures::Picture picture;
     std::string problem;
     if (!decode_image_file(bytes, &picture, &problem)) return problem_in(a[0], problem, error);
@@ -129,7 +129,7 @@ bool png2img(const Arguments& a, std::ostream&, std::string* error) {
     const std::vector<std::uint8_t> image = encode_image_file(picture);
     const std::vector<std::uint8_t> palette = narrow_palette(picture.palette);
     // Both files are written before either appears.
-    PendingFile image_file, palette_file;
+    files::PendingFile image_file, palette_file;
     return image_file.prepare(a[1], image.data(), image.size(), error) &&
            palette_file.prepare(a[2], palette.data(), palette.size(), error) &&
            image_file.commit(error) && palette_file.commit(error);
@@ -137,7 +137,7 @@ bool png2img(const Arguments& a, std::ostream&, std::string* error) {
 
 bool mca2png(const Arguments& a, std::ostream&, std::string* error) {
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(a[0], kLargestScreen, &bytes, error)) return false;
+    if (!files::read_whole_file(a[0], kLargestScreen, &bytes, error)) return false;
     png_pictures::Picture picture;
     std::string problem;
     if (!decode_screen_file(bytes, &picture, &problem)) return problem_in(a[0], problem, error);
@@ -154,7 +154,7 @@ bool png2mca(const Arguments& a, std::ostream&, std::string* error) {
                           error);
     }
     const std::vector<std::uint8_t> palette = narrow_palette(picture.palette);
-    return write_file_atomically(a[1], encode_screen_file(picture, palette.data()), error);
+    return files::write_file_atomically(a[1], encode_screen_file(picture, palette.data()), error);
 }
 
 const std::vector<Command>& commands() {

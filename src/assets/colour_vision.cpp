@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace assets {
 namespace {

@@ -8,21 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/whole_files.h"
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/lowlevel/image_blocks.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
-#include "draw/fill.h"
-#include "draw/lines.h"
-#include "draw/text.h"
 #include "draw/zones.h"
-#include "images/compressed_screens.h"
-#include "images/objects.h"
+#include "files/whole_files.h"
+#include "tarvelix/tarvelix.h"
 
 namespace assets {
+
+using namespace tarvelix;
+
 namespace {
 
 constexpr std::uint8_t kMode640x480 = 1;
@@ -269,7 +262,7 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
     save_mca_lfb(name.c_str());
     std::vector<std::uint8_t> saved;
     std::string ignored;
-    read_whole_file(name, 1 << 24, &saved, &ignored);
+    files::read_whole_file(name, 1 << 24, &saved, &ignored);
     cls(kBlack);
     load_mca_lfb(name.c_str());
     ::unlink(name.c_str());
@@ -295,7 +288,7 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
 bool draw_gallery(const std::string& temporary_directory, png_pictures::Picture* picture,
                   std::string* error) {
     if (loadtext(kGalleryFont) != 0) {
-        *error = file_problem(kGalleryFont, "cannot be read (run from the data directory)");
+        *error = files::file_problem(kGalleryFont, "cannot be read (run from the data directory)");
         return false;
     }
     if (init(kMode640x480) != 0) {

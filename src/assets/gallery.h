@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace assets {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace assets {
 

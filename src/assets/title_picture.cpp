@@ -4,17 +4,14 @@
 #include <cmath>
 
 #include "assets/font_source.h"
-#include "assets/whole_files.h"
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/lowlevel/image_blocks.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
-#include "draw/fill.h"
-#include "draw/lines.h"
 #include "draw/text.h"
+#include "files/whole_files.h"
+#include "tarvelix/tarvelix.h"
 
 namespace assets {
+
+using namespace tarvelix;
+
 namespace {
 
 constexpr std::uint8_t kMode320x200 = 4;
@@ -185,7 +182,7 @@ void draw_name(const char* name, int top) {
 bool draw_title_picture(const std::string& font_path, std::vector<std::uint8_t>* block,
                         std::string* error) {
     if (loadtext(font_path.c_str()) != 0) {
-        *error = file_problem(font_path, "cannot be read as a font");
+        *error = files::file_problem(font_path, "cannot be read as a font");
         return false;
     }
     if (init(kMode320x200) != 0) {

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+namespace tarvelix {
+
 void* (*allocation_hook)(std::size_t bytes) = nullptr;
 
 void* library_allocate(std::size_t bytes) {
@@ -13,3 +15,5 @@ void* library_allocate(std::size_t bytes) {
 void library_release(void* block) {
     std::free(block);
 }
+
+}  // namespace tarvelix

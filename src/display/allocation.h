@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace tarvelix {
+
 // When set, library_allocate returns what this returns instead of calling std::malloc;
 // it must return memory from std::malloc, or nullptr to fail. Null: plain std::malloc.
 extern void* (*allocation_hook)(std::size_t bytes);
@@ -12,3 +14,5 @@ extern void* (*allocation_hook)(std::size_t bytes);
 void* library_allocate(std::size_t bytes);
 // Releases a block from library_allocate; nullptr is ignored.
 void library_release(void* block);
+
+}  // namespace tarvelix

@@ -4,6 +4,8 @@
 #include "display/lowlevel/colour_registers.h"
 #include "display/lowlevel/module_state.h"
 
+namespace tarvelix {
+
 vesainfo Vesa;
 
 namespace {
@@ -43,3 +45,5 @@ std::uint8_t init(std::uint8_t mode) {
 std::uintptr_t getbufoffset() {
     return reinterpret_cast<std::uintptr_t>(Vesa.buffert);
 }
+
+}  // namespace tarvelix

@@ -1,10 +1,13 @@
 // Palette files, the whole palette, single colours and the grey ramp.
-#include "display/palette.h"
-
-#include "display/display_state.h"
-#include "display/file_access.h"
 #include "display/lowlevel/colour_registers.h"
+#include "files/file_access.h"
+#include "tarvelix/tarvelix.h"
 
+namespace tarvelix {
+
+// Entries that a file shorter than 768 bytes does not supply keep the colours the
+// registers hold. A file that cannot be opened for reading and writing leaves the palette
+// unchanged.
 void load_pal(const char* filename) {
     const int handle = files::open_for_update(filename);
     if (handle == files::kNoFile) {
@@ -19,6 +22,7 @@ void load_pal(const char* filename) {
     files::close(handle);
 }
 
+// Vesa.rgb then holds what the registers report back, not the table itself.
 void setpal(std::uintptr_t offset) {
     _setpal(reinterpret_cast<const std::uint8_t*>(offset));
     getpal(Vesa.rgb);
@@ -32,6 +36,8 @@ void setcolor(std::uint8_t n, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Vesa.rgb[3 * n + 2] = b;
 }
 
+// The ramp runs from (0, 0, 0) to (62, 63, 63), each entry raising one component of the
+// one before.
 void graypal_191() {
     std::uint8_t temp_pal[kPaletteSize];
     // The ramp covers entries 0 to 188; the others keep the colours they have.
@@ -44,3 +50,5 @@ void graypal_191() {
     }
     setpal(reinterpret_cast<std::uintptr_t>(temp_pal));
 }
+
+}  // namespace tarvelix

@@ -1,9 +1,11 @@
 // updateX: the copy routine of the mode in use.
-#include "display/presentation.h"
-
-#include "display/display_state.h"
 #include "display/lowlevel/present.h"
+#include "tarvelix/tarvelix.h"
 
+namespace tarvelix {
+
+// With a mode index above 4 nothing is copied and the error text is "UPDATEX CRITICAL
+// ERROR".
 void updateX() {
     switch (Vesa.gramode) {
         case 0:
@@ -26,3 +28,5 @@ void updateX() {
             break;
     }
 }
+
+}  // namespace tarvelix

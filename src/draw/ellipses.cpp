@@ -1,17 +1,17 @@
-// Ellipse and circle outlines (see ellipses.h): a column sweep and a row sweep, each point
+// Ellipse and circle outlines: a column sweep and a row sweep, each point
 // mirrored into the four quadrants and set as putpixel sets it.
-#include "draw/ellipses.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+#include "tarvelix/tarvelix.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "display/display_state.h"
-#include "display/pixels.h"
 #include "draw/pixel_writers.h"
+
+namespace tarvelix {
 
 namespace {
 
@@ -202,6 +202,7 @@ void ellipse_direct(const draw::DirectWriter& w, Centre c, int xa, int ya, std::
 
 }  // namespace
 
+// A pixel in every column and in every row of the curve; nothing for a radius <= 0.
 void ellipse(int x1, int y1, int xa, int ya, std::uint8_t col) {
     if (xa <= 0 || ya <= 0) return;
     if (Vesa.gramode >= kModeCount) {
@@ -218,6 +219,9 @@ void ellipse(int x1, int y1, int xa, int ya, std::uint8_t col) {
         ellipse_through_putpixel(centre, xa, ya, col);
 }
 
+// ellipse(x1, y1, r, r, col).
 void circle(int x1, int y1, int r, std::uint8_t col) {
     ellipse(x1, y1, r, r, col);
 }
+
+}  // namespace tarvelix

@@ -17,9 +17,10 @@
 #include <algorithm>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
-#include "display/pixels.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 std::int16_t* stack_x;
 std::int16_t* stack_y;
@@ -477,11 +478,16 @@ void release_stacks() {
 
 }  // namespace
 
-std::uint8_t fill(int sx, int sy, std::uint8_t c) {
+// 0 when done, also when nothing was to be done (c already the start colour, or a start
+// point off the screen); 1 when the stacks cannot be allocated ("FILL POINTER ERROR"). The
+// colour comes as an int, narrowed to its low 8 bits as putpixel narrows its own: so
+// fill(x, y, 9) is this fill even where std::fill is in view as well, whose template would
+// otherwise match an int colour better.
+std::uint8_t fill(int sx, int sy, int c) {
     stack_x = nullptr;
     stack_y = nullptr;
     sco = 0;
-    fc = c;
+    fc = static_cast<std::uint8_t>(c);
     const bool start_on_picture = on_picture(sx, sy);
     sc = start_on_picture ? drawbuf[static_cast<std::size_t>(sy) * picture_width() + sx] : 0;
     // Painting in the start colour would leave every painted pixel matching again, and a
@@ -544,3 +550,5 @@ void decstack() {
     sco = stack.count;
     test(stack.xs[stack.count], stack.ys[stack.count]);
 }
+
+}  // namespace tarvelix

@@ -1,10 +1,10 @@
-// Lines and rectangle outlines (see lines.h), pixel by pixel through putpixel.
-#include "draw/lines.h"
-
+// Lines and rectangle outlines, pixel by pixel through putpixel.
 #include <algorithm>
 #include <cstdlib>
 
-#include "display/pixels.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 namespace {
 
@@ -18,6 +18,8 @@ void horizontal(int x_from, int x_to, int y, std::uint8_t c) {
 
 }  // namespace
 
+// Both ends included. A sloped line is stepped along its longer axis from the
+// single-precision slope and intercept through (x1, y1), truncated toward zero.
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t c) {
     const int dy = std::abs(y1 - y2);
     const int dx = std::abs(x1 - x2);
@@ -47,6 +49,7 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     }
 }
 
+// Top, right, bottom and left edge, in that order, each a line.
 void rectangle(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const auto left = static_cast<std::int16_t>(x1);
     const auto top = static_cast<std::int16_t>(y1);
@@ -57,3 +60,5 @@ void rectangle(int x1, int y1, int x2, int y2, std::uint8_t c) {
     line(right, bottom, left, bottom, c);
     line(left, bottom, left, top, c);
 }
+
+}  // namespace tarvelix

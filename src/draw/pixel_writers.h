@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
+#include "tarvelix/tarvelix.h"
 
-namespace draw {
+namespace tarvelix::draw {
 
 // Sets (x, y) to colour when 0 <= x < columns and 0 <= y < rows, at pixels + y *
 // row_length + x; ignores every other position.
@@ -72,4 +72,4 @@ inline std::uint8_t* row_start(const DirectWriter& writer, std::int64_t y) {
     return writer.pixels + static_cast<std::uint32_t>(y) * writer.row_length;
 }
 
-}  // namespace draw
+}  // namespace tarvelix::draw

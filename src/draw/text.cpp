@@ -3,9 +3,10 @@
 
 #include <climits>
 
-#include "display/display_state.h"
-#include "display/file_access.h"
-#include "display/pixels.h"
+#include "files/file_access.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 std::uint8_t t_buffert[kFontBytes];
 std::uint8_t textloaded;
@@ -25,6 +26,7 @@ bool fits_int(long long v) {
 
 }  // namespace
 
+// Reads up to 2016 bytes of the font file name; 0 when it was opened, 1 when not.
 std::uint8_t loadtext(const char* name) {
     const int handle = files::open_for_reading(name);
     if (handle == files::kNoFile) return 1;
@@ -35,6 +37,8 @@ std::uint8_t loadtext(const char* name) {
     return 0;
 }
 
+// Codes 32 to 255; lower codes draw nothing. The glyph's set bits in color, the rest of
+// its cell left as it is.
 void printchar(int x, int y, std::uint8_t asci, std::uint8_t color) {
     if (asci < kFirstCode) return;
     const int addr = (asci - kFirstCode) * kRecordBytes + 1;
@@ -51,6 +55,8 @@ void printchar(int x, int y, std::uint8_t asci, std::uint8_t color) {
     }
 }
 
+// Up to the first code below 32, and at most Vesa.xsize / 8 + 1 characters. Nothing before
+// a font is loaded.
 void textxy(int sx, int sy, const char* string, std::uint8_t color) {
     if (textloaded != 1 || string == nullptr) return;
     int offset = 0;
@@ -65,3 +71,5 @@ void textxy(int sx, int sy, const char* string, std::uint8_t color) {
         if (offset > Vesa.xsize) return;
     }
 }
+
+}  // namespace tarvelix

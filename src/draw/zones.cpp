@@ -1,6 +1,10 @@
 // The zone table (see zones.h).
 #include "draw/zones.h"
 
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
+
 zonetype zone[kZoneCount];
 std::int16_t zoneco = -1;
 
@@ -19,6 +23,7 @@ bool contains(const zonetype& z, std::int16_t x, std::int16_t y) {
 
 }  // namespace
 
+// Appends a zone and returns its index; -1 and no change when all 100 are in use.
 std::int16_t addzone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                      std::int16_t ret) {
     if (zoneco >= kZoneCount - 1) return -1;
@@ -27,6 +32,7 @@ std::int16_t addzone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int
     return zoneco;
 }
 
+// The ret of the first zone in index order that holds (x, y), or 0.
 std::int16_t getzone(std::int16_t x, std::int16_t y) {
     // The lowest index wins where zones overlap.
     const int last = last_zone();
@@ -35,6 +41,8 @@ std::int16_t getzone(std::int16_t x, std::int16_t y) {
     return 0;
 }
 
+// Moves the last zone into index nr and drops the last; an index outside 0..zoneco
+// changes nothing.
 void removezone(std::int16_t nr) {
     const int last = last_zone();
     if (nr < 0 || nr > last) return;
@@ -43,3 +51,5 @@ void removezone(std::int16_t nr) {
     zone[nr] = zone[last];
     zoneco = static_cast<std::int16_t>(last - 1);
 }
+
+}  // namespace tarvelix

@@ -1,13 +1,8 @@
 // The title screen: picture, credit lines, two seconds.
 #include "game/intro.h"
 
-#include "display/display_state.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
-#include "draw/text.h"
-#include "images/objects.h"
 #include "platform/platform.h"
+#include "tarvelix/global_names.h"
 
 namespace {
 

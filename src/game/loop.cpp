@@ -4,15 +4,11 @@
 
 #include <cmath>
 
-#include "display/display_state.h"
-#include "display/lowlevel/pixels.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
 #include "game/random.h"
 #include "game/rounds.h"
 #include "game/steering.h"
 #include "game/worm.h"
+#include "tarvelix/global_names.h"
 
 namespace {
 

@@ -3,17 +3,12 @@
 
 #include <algorithm>
 
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "display/presentation.h"
-#include "draw/lines.h"
 #include "game/keyboard.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
 #include "platform/platform.h"
+#include "tarvelix/global_names.h"
 
 namespace {
 

@@ -4,16 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/display_state.h"
-#include "display/lowlevel/module_state.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "draw/text.h"
 #include "game/intro.h"
 #include "game/keyboard.h"
 #include "game/loop.h"
 #include "game/rounds.h"
 #include "game/steering.h"
+#include "tarvelix/global_names.h"
 
 int vesa_init_mode = 0;
 int players_start = game::kMinPlayers;

@@ -1,15 +1,14 @@
 // Saving the picture and the palette as a run-length-compressed file, and loading one
-// back (see compressed_screens.h).
-#include "images/compressed_screens.h"
-
+// back.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
-#include "display/file_access.h"
-#include "display/palette.h"
+#include "files/file_access.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 namespace {
 
@@ -86,6 +85,8 @@ void load_from(int handle, std::size_t file_bytes) {
 
 }  // namespace
 
+// The picture of Vesa.buffert and the palette Vesa.rgb, written over an older file without
+// shortening it. Nothing is written when it cannot be opened or created.
 void save_mca_lfb(const char* filename) {
     const int handle = files::open_or_create(filename);
     if (handle == files::kNoFile) return;
@@ -100,6 +101,9 @@ void save_mca_lfb(const char* filename) {
     files::close(handle);
 }
 
+// Into Vesa.buffert, and its palette when Vesa.setpal is 1. A file of another picture size,
+// or shorter than its 772-byte head, changes nothing; runs that end early leave the rest of
+// the picture as it was.
 void load_mca_lfb(const char* filename) {
     const int handle = files::open_for_reading(filename);
     if (handle == files::kNoFile) return;
@@ -108,3 +112,5 @@ void load_mca_lfb(const char* filename) {
     if (file_bytes >= kHeadBytes) load_from(handle, file_bytes);
     files::close(handle);
 }
+
+}  // namespace tarvelix

@@ -6,10 +6,12 @@
 #include <iterator>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
-#include "display/file_access.h"
 #include "display/lowlevel/image_blocks.h"
 #include "display/lowlevel/memory_ops.h"
+#include "files/file_access.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 std::uint8_t* obj[kObjectSlots];
 
@@ -115,11 +117,14 @@ void initobj() {
     std::fill(std::begin(records), std::end(records), slot_record{nullptr, 0});
 }
 
+// A block of size + 4 bytes, all zero (width 0, height 0), after releasing the one the slot
+// held. The slot stays empty when that fails, size is negative or n lies outside 0..999.
 void getimage_empty(int size, int n) {
     // A negative size asks for more than any allocation gives.
     prepare_slot(size < 0 ? SIZE_MAX : static_cast<std::size_t>(size), n);
 }
 
+// A file that cannot be opened for reading and writing leaves the slot unchanged.
 void load_obj(int n, const char* filename) {
     const int handle = files::open_for_update(filename);
     if (handle == files::kNoFile) {
@@ -131,6 +136,8 @@ void load_obj(int n, const char* filename) {
     files::close(handle);
 }
 
+// Clipped at all four edges. 0: drawn (or wholly past the right or bottom edge), 1: empty
+// slot (or n outside 0..999), 2: wholly left of or above the screen.
 int putimage(int x1, int y1, int n) {
     if (!valid_slot(n) || obj[n] == nullptr) return 1;
     if (x1 >= Vesa.xsize && y1 >= Vesa.ysize) return 0;
@@ -145,3 +152,5 @@ std::size_t obj_bytes(int n) {
     if (!valid_slot(n) || obj[n] == nullptr) return 0;
     return block_is_ours(n) ? records[n].bytes : SIZE_MAX;
 }
+
+}  // namespace tarvelix

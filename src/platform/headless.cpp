@@ -1,6 +1,6 @@
 // The headless machine (see headless.h): the platform interface on the shared emulated
 // PC, a log of window positions, and a clock that only counts.
-#include "platform/headless.h"
+#include "tarvelix/headless.h"
 
 #include <utility>
 

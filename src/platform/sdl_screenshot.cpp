@@ -1,12 +1,12 @@
-// Screenshots of the SDL machine (see sdl_screenshot.h), written with the library's PNG
-// module, which writes the file whole or not at all.
+// Screenshots of the SDL machine (see sdl_screenshot.h), written with the PNG helper,
+// which writes the file whole or not at all.
 #include "platform/sdl_screenshot.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace sdl_machine {
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
 #include "game/keyboard.h"
 #include "game/start.h"
-#include "platform/headless.h"
 #include "runner/key_script.h"
 #include "runner/options.h"
 #include "runner/shots.h"
 #include "runner/trace.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
 
 namespace runner {
 namespace {
@@ -101,7 +101,7 @@ void on_picture() {
     write_pictures(static_cast<long>(g_run.pictures - 1));
     const long frame = g_run.pictures == 1 ? 0 : g_run.frame + 1;
     if (shot_wanted(frame)) {
-        capture_screen(Vesa.xsize, Vesa.ysize, &g_run.screen);
+        capture_screen(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize, &g_run.screen);
         g_run.screen_frame = frame;
     }
     if (frame == 0) {

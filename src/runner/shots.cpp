@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "images/png_pictures.h"
-#include "platform/headless.h"
+#include "files/png_pictures.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
 
 namespace runner {
 namespace {

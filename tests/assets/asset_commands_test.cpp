@@ -14,8 +14,8 @@
 
 #include "assets/font_source.h"
 #include "assets/picture_files.h"
-#include "images/png_pictures.h"
-#include "scratch.h"
+#include "files/png_pictures.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/colour_vision.h"
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 

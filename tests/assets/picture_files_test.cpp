@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "images/compressed_screens.h"
-#include "scratch.h"
 #include "support/headless_fixture.h"
+#include "support/scratch.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

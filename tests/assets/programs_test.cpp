@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "images/png_pictures.h"
-#include "scratch.h"
+#include "files/png_pictures.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 
 #include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/headless_fixture.h"
+#include "tarvelix/headless.h"
+
+using namespace tarvelix;
 
 namespace {
 

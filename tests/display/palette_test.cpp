@@ -1,6 +1,4 @@
 // Palette files, whole palettes, single colours and the grey ramp.
-#include "display/palette.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "platform/headless.h"
 #include "support/headless_fixture.h"
 #include "support/unprivileged.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <cstring>
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
-#include "display/pixels.h"
 #include "support/headless_fixture.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Presentation: each mode's copy routine, its window positions and its byte counts.
-#include "display/presentation.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "display/display_state.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/headless_fixture.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display_state.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
 #include "support/start_state.h"
+#include "tarvelix/tarvelix.h"
 
 struct Pixel {
     int x;
@@ -25,25 +25,26 @@ class DrawingTest : public HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         reset_drawing_state();
-        ASSERT_EQ(init(Mode), 0);
+        ASSERT_EQ(tarvelix::init(Mode), 0);
     }
 
     // The current mode's picture, background 0, with the listed pixels in colour.
     static std::vector<std::uint8_t> picture_with(const std::vector<Pixel>& pixels,
                                                   std::uint8_t colour) {
-        auto picture = blank_picture(Vesa.xsize, Vesa.ysize);
-        for (const Pixel& p : pixels) picture[p.y * Vesa.xsize + p.x] = colour;
+        auto picture = blank_picture(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize);
+        for (const Pixel& p : pixels) picture[p.y * tarvelix::Vesa.xsize + p.x] = colour;
         return picture;
     }
 
     static ::testing::AssertionResult buffer_shows(const std::vector<std::uint8_t>& expected) {
-        return pictures_equal(Vesa.buffert, expected.data(), Vesa.xsize, Vesa.ysize);
+        return pictures_equal(tarvelix::Vesa.buffert, expected.data(), tarvelix::Vesa.xsize,
+                              tarvelix::Vesa.ysize);
     }
 
     // Whether every byte of the buffer past the mode's picture is still 0.
     static bool rest_of_buffer_untouched() {
-        for (int i = Vesa.bufsize; i < kBufferSize; ++i)
-            if (Vesa.buffert[i] != 0) return false;
+        for (int i = tarvelix::Vesa.bufsize; i < tarvelix::kBufferSize; ++i)
+            if (tarvelix::Vesa.buffert[i] != 0) return false;
         return true;
     }
 };

@@ -1,7 +1,5 @@
 // Ellipse and circle outlines: the pixel sets worked out by hand from the two sweeps with
 // single-precision intermediates, mirrored into the four quadrants.
-#include "draw/ellipses.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,8 +11,10 @@
 #include <vector>
 
 #include "display/lowlevel/module_state.h"
-#include "display/pixels.h"
 #include "drawing_fixture.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -16,9 +16,10 @@
 
 #include "display/allocation.h"
 #include "display/lowlevel/pixels.h"
-#include "display/pixels.h"
-#include "draw/lines.h"
 #include "drawing_fixture.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

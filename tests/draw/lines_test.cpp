@@ -1,7 +1,5 @@
 // Lines and rectangle outlines: exact pixel sets, worked out by hand from the stepping
 // rule with the slope and intercept rounded to single precision.
-#include "draw/lines.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +7,9 @@
 #include <vector>
 
 #include "drawing_fixture.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "drawing_fixture.h"
 #include "support/unprivileged.h"
 
+using namespace tarvelix;
+
 namespace {
 
 constexpr int kRecord = 9;  // bytes of one glyph record

@@ -7,6 +7,8 @@
 
 #include "drawing_fixture.h"
 
+using namespace tarvelix;
+
 namespace {
 
 class Zones : public Draw320 {};

@@ -8,14 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/display_state.h"
 #include "draw/text.h"
 #include "game/keyboard.h"
 #include "game/random.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
-#include "platform/headless.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace game_test {
 

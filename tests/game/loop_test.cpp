@@ -8,16 +8,17 @@
 #include <ostream>
 #include <vector>
 
-#include "display/display_state.h"
 #include "display/lowlevel/pixels.h"
-#include "display/pixels.h"
 #include "game/random.h"
 #include "game/rounds.h"
 #include "game/start.h"
 #include "game/worm.h"
 #include "game_fixture.h"
-#include "platform/headless.h"
 #include "support/picture_check.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -7,15 +7,16 @@
 #include <cstring>
 #include <ostream>
 
-#include "display/display_state.h"
-#include "display/palette.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
 #include "game_fixture.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/picture_check.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -11,13 +11,15 @@
 #include <sstream>
 #include <string>
 
-#include "display/display_state.h"
 #include "draw/text.h"
 #include "game/intro.h"
 #include "game/keyboard.h"
 #include "game_fixture.h"
-#include "platform/headless.h"
 #include "support/picture_check.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "game/start.h"
 #include "game/worm.h"
 #include "game_fixture.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
 
 namespace {
 

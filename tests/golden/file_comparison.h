@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 namespace golden {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 #include "support/file_bytes.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // Compressed full-screen images: the exact bytes of saved files, round trips in every
 // mode, and loading files that do not fit.
-#include "images/compressed_screens.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +14,14 @@
 #include <vector>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
-#include "display/palette.h"
-#include "platform/headless.h"
 #include "scratch_files.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
 #include "support/unprivileged.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

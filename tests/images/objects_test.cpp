@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
-#include "platform/headless.h"
 #include "scratch_files.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
 #include "support/unprivileged.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/headless.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 #include "platform/sdl_screenshot.h"
 
 namespace sdl_machine {

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "display/allocation.h"
-#include "display/display_state.h"
-#include "platform/headless.h"
 #include "support/start_state.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 void reset_display_state() {
     headless::reset();

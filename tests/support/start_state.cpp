@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
 #include "draw/fill.h"
 #include "draw/text.h"
 #include "draw/zones.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 void reset_low_level_state() {
     drawbuf = Vesa.buffert;

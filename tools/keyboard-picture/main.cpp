@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "draw/lines.h"
-#include "draw/text.h"
-#include "images/png_pictures.h"
-#include "platform/headless.h"
+#include "files/png_pictures.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

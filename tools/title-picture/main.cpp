@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "assets/title_picture.h"
-#include "assets/whole_files.h"
+#include "files/whole_files.h"
 
 int main(int argc, char** argv) {
     constexpr int kFailed = 2;
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> block;
     std::string error;
     if (!assets::draw_title_picture(argv[1], &block, &error) ||
-        !assets::write_file_atomically(argv[2], block, &error)) {
+        !files::write_file_atomically(argv[2], block, &error)) {
         std::cerr << "tarvelix-title-picture: " << error << "\n";
         return kFailed;
     }

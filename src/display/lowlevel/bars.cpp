@@ -6,12 +6,17 @@
 #include "display/lowlevel/memory_ops.h"
 #include "display/lowlevel/module_state.h"
 
+namespace tarvelix {
+
 namespace {
 
 constexpr int kGroupBytes = 4;  // rows are written as 4-byte groups, then single bytes
 
 }  // namespace
 
+// Corners in any order, both included. A bar whose top-left corner lies off the screen is
+// dropped whole; one that reaches past clipx or clipy is cut there. Written straight into
+// drawbuf, rows scanline apart.
 void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -45,6 +50,8 @@ void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std
     }
 }
 
+// Ends in any order, both included; the right end is cut at clipx. A row outside 0..clipy
+// or a left end past clipx draws nothing; a left end below 0 is cut at 0.
 void HORLINE(std::int16_t xa, std::int16_t xb, std::int16_t y, std::uint8_t colour) {
     if (xa >= xb) std::swap(xa, xb);
     if (y < 0 || y > clipy) return;
@@ -62,3 +69,5 @@ void HORLINE(std::int16_t xa, std::int16_t xb, std::int16_t y, std::uint8_t colo
 void MEMB(std::uint8_t* address, std::uint8_t value) {
     *address = value;
 }
+
+}  // namespace tarvelix

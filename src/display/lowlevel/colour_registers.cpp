@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+namespace tarvelix {
+
 void getpal(std::uint8_t* buffer) {
     platform::read_colour_registers(buffer);
 }
@@ -14,3 +16,5 @@ void _setpal(const std::uint8_t* table) {
 void _setcolor(std::uint8_t index, const std::uint8_t* entry) {
     platform::set_colour_registers(index, 1, entry);
 }
+
+}  // namespace tarvelix

@@ -1,11 +1,16 @@
-// The low-level module's calls to the video BIOS colour registers.
+// The low-level module's writes to the video BIOS colour registers (getpal, the read, is
+// public).
 #pragma once
 
 #include <cstdint>
 
-// All 256 colour registers into buffer (768 bytes, red, green, blue each, 0 to 63).
-void getpal(std::uint8_t* buffer);
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
+
 // All 256 colour registers from a 768-byte table.
 void _setpal(const std::uint8_t* table);
 // The one register index from a 3-byte entry (red, green, blue).
 void _setcolor(std::uint8_t index, const std::uint8_t* entry);
+
+}  // namespace tarvelix

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "display/display_state.h"
 #include "display/lowlevel/memory_ops.h"
 #include "display/lowlevel/module_state.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 namespace {
 
@@ -61,6 +63,11 @@ void _putimage(int x, int y, const std::uint8_t* block, std::size_t block_bytes)
     }
 }
 
+// Corners in any order, both included, cut at the right and bottom edges. A top-left corner
+// off the screen gives the empty image (four zero bytes). destination_bytes is the room at
+// destination: only the rows that fit whole are captured (the header says how many),
+// nothing is written when even the header does not fit, and the default trusts the caller
+// to have made room for the whole rectangle.
 void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
                std::size_t destination_bytes) {
     if (x1 > x2) std::swap(x1, x2);
@@ -88,6 +95,10 @@ void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
     }
 }
 
+// Copies the last - first + 1 bytes at offset first of the buffer to destination, byte i
+// of the run to destination[i]; nothing when last < first. Of a run reaching outside the
+// buffer (before offset 0 or past its kBufferSize bytes) only the part inside is copied,
+// to its own place in the destination; the destination bytes of the rest are not written.
 void GETPART(int first, int last, std::uint8_t* destination) {
     const std::int64_t start = std::max<std::int64_t>(first, 0);
     const std::int64_t end = std::min<std::int64_t>(last, kBufferSize - 1);
@@ -103,3 +114,5 @@ void GETPART(int first, int last, std::uint8_t* destination) {
     for (std::uint16_t i = 0; i < tailbytes; ++i) target[i] = source[i];
     copymem(static_cast<std::uint32_t>(length) - tailbytes, source + tailbytes, target + tailbytes);
 }
+
+}  // namespace tarvelix

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace tarvelix {
+
 void fillmem(std::uint8_t* destination, std::uint32_t count, std::uint8_t value) {
     // Storing the value four at a time and then one at a time leaves exactly what a plain
     // byte fill leaves.
@@ -37,3 +39,5 @@ void copymem(std::uint32_t count, const std::uint8_t* source, std::uint8_t* dest
     // Without that overlap, an ascending copy gives what a block move gives.
     std::memmove(destination, source, count);
 }
+
+}  // namespace tarvelix

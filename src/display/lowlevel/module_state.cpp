@@ -1,8 +1,10 @@
 // The low-level module's state and its mode set-up calls to the video BIOS.
 #include "display/lowlevel/module_state.h"
 
-#include "display/display_state.h"
 #include "platform/platform.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 // Points at the buffer from the start, so that a routine called before the mode set-up
 // draws into the buffer instead of through a null pointer.
@@ -37,3 +39,5 @@ void setmax(std::int32_t largest_column, std::int32_t largest_row) {
 void closeinit() {
     platform::vga_set_mode(platform::kTextMode);
 }
+
+}  // namespace tarvelix

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tarvelix {
+
 extern std::uint8_t* drawbuf;   // the buffer every low-level routine draws into: Vesa.buffert
 extern std::int16_t clipx;      // largest column a clipping routine touches
 extern std::int16_t clipy;      // largest row a clipping routine touches
@@ -28,5 +30,4 @@ std::uint8_t initvesa(std::uint16_t mode, std::uint8_t* buffer);
 // largest column + 1.
 void setmax(std::int32_t largest_column, std::int32_t largest_row);
 
-// Back to the 80 x 25 colour text screen.
-void closeinit();
+}  // namespace tarvelix

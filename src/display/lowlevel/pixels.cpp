@@ -1,8 +1,10 @@
 // Single pixels in the buffer at drawbuf.
 #include "display/lowlevel/pixels.h"
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
+#include "tarvelix/tarvelix.h"
+
+namespace tarvelix {
 
 namespace {
 
@@ -43,7 +45,10 @@ void putpixel_1024(int x, int y, std::uint8_t colour) {
     drawbuf[(static_cast<std::uint32_t>(y) << 10) + static_cast<std::uint32_t>(x)] = colour;
 }
 
+// Row length scanline.
 std::uint8_t getpixel(int x, int y) {
     if (!inside_picture(x, y, scanline)) return 0;
     return drawbuf[static_cast<std::uint32_t>(y) * scanline + static_cast<std::uint32_t>(x)];
 }
+
+}  // namespace tarvelix

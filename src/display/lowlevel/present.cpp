@@ -7,6 +7,8 @@
 #include "display/lowlevel/module_state.h"
 #include "platform/platform.h"
 
+namespace tarvelix {
+
 namespace {
 
 // Selects window positions 0, 1, ... in turn and copies the next bytes of the buffer to
@@ -46,3 +48,5 @@ void update_320200() {
     std::memcpy(platform::video_window(), drawbuf, 16000 * 4);
     platform::frame_complete();
 }
+
+}  // namespace tarvelix

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
 #include "display/lowlevel/module_state.h"
 #include "support/headless_fixture.h"
 #include "support/picture_check.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+using namespace tarvelix;
+
 namespace {
 
 class Fillmem : public ::testing::TestWithParam<std::uint32_t> {};

@@ -1,5 +1,5 @@
 // Helpers of the tool tests (see scratch.h).
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
-// Whole files for the asset tools: read with a size limit, written so that they appear
-// complete or not at all.
+// Whole files for the tools and the tests: read with a size limit, written so that they
+// appear complete or not at all.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace files {
 
 // Reads the whole file path into bytes. Fails, with a message naming the file and the
 // problem, when it cannot be opened or read, or when it holds more than max_bytes.
@@ -47,4 +47,4 @@ class PendingFile {
 // "path: problem", the form of every message of the asset tools.
 std::string file_problem(const std::string& path, const std::string& problem);
 
-}  // namespace assets
+}  // namespace files

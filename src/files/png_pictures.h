@@ -1,5 +1,5 @@
-// Pictures of palette indices to and from PNG files (8-bit palettised), for the tools,
-// the headless runner's screenshots and the tests.
+// Pictures of palette indices to and from PNG files (8-bit palettised), for the tools, the
+// machines' and the runner's screenshots and the tests.
 #pragma once
 
 #include <cstdint>

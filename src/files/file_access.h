@@ -1,5 +1,5 @@
-// Whole-file access with unbuffered handle-level calls, byte for byte, shared by the
-// palette, font, image and compressed-screen loaders.
+// Whole-file access with unbuffered handle-level calls, byte for byte: the library's
+// palette, font, image and compressed-screen files, and the tools' whole files.
 #pragma once
 
 #include <cstddef>

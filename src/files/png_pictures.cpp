@@ -1,5 +1,5 @@
 // PNG reading and writing with libpng (see png_pictures.h).
-#include "images/png_pictures.h"
+#include "files/png_pictures.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "assets/whole_files.h"
+#include "files/whole_files.h"
 
 namespace png_pictures {
 namespace {
@@ -155,7 +155,7 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
     std::vector<std::uint8_t> bytes;
     std::string message = "cannot encode PNG";
     if (!encode(picture, &bytes, &message)) return fail(error, path, message);
-    return assets::write_file_atomically(path, bytes, error);
+    return files::write_file_atomically(path, bytes, error);
 }
 
 bool read_png(const std::string& path, Picture* picture, std::string* error) {

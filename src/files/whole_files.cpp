@@ -1,5 +1,5 @@
 // Bounded whole-file reads and atomic writes (see whole_files.h).
-#include "assets/whole_files.h"
+#include "files/whole_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/file_access.h"
+#include "files/file_access.h"
 
-namespace assets {
+namespace files {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // an ordinary file, narrowed by the umask
@@ -103,4 +103,4 @@ bool write_file_atomically(const std::string& path, const std::vector<std::uint8
     return write_file_atomically(path, bytes.data(), bytes.size(), error);
 }
 
-}  // namespace assets
+}  // namespace files

@@ -1,5 +1,5 @@
 // Handle-level file access on POSIX (see file_access.h).
-#include "display/file_access.h"
+#include "files/file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
