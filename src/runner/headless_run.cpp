@@ -72,7 +72,7 @@ void write_pictures(long number) {
         return;
     }
     Screen screen;
-    capture_screen(Vesa.xsize, Vesa.ysize, &screen);
+    capture_screen(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize, &screen);
     while (g_run.next_picture < g_run.picture_requests.size() &&
            g_run.picture_requests[g_run.next_picture].number == number) {
         std::string error;
