@@ -1,8 +1,9 @@
-// The benchmarks' shared helpers (see bench_support.h): labels, random bytes, the scratch
+// The benchmarks' shared helpers (see bench_support.h): placed buffers, the scratch
 // directory, data files, and the game set up and played on the headless machine.
 #include "bench_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -32,6 +33,12 @@ constexpr std::uint8_t kLargestComponent = 63;
 constexpr double kGlyphInk = 0.3;
 // Each frame, each worm turns with this chance when a round is played with random keys.
 constexpr double kTurnChance = 0.15;
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kLineBytes = 64;
+
+std::size_t whole_pages(std::size_t bytes) {
+    return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+}
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -66,6 +73,16 @@ std::vector<std::uint8_t> stand_in_title() {
 }
 
 }  // namespace
+
+PlacedBuffers::PlacedBuffers(std::size_t bytes, int count)
+    : stride_(whole_pages(bytes) + kPageBytes),
+      shift_(kPageBytes / static_cast<std::size_t>(count) / kLineBytes * kLineBytes) {
+    const std::size_t total = stride_ * static_cast<std::size_t>(count);
+    block_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPageBytes, total)));
+    if (!block_) throw std::runtime_error("no room for the buffers");
+    // Written once, so that no page is first touched while a figure is timed.
+    std::memset(block_.get(), 0, total);
+}
 
 void start_mode(std::uint8_t index) {
     headless::reset();
@@ -108,15 +125,6 @@ void start_round(int players) {
     zero_points();
     load_pkey();
     flush_keybuf();
-}
-
-void play_frame_steps() {
-    vis_players();
-    updateX();
-    plot_players();
-    move_all_fucking_worms();
-    key_handler();
-    if (worms_alive() < 2) restart();
 }
 
 int play_round_to_end(unsigned seed, int max_frames) {

@@ -1,11 +1,14 @@
 // What the benchmarks share: the five modes by name, random inputs drawn before the timing
-// starts, the label that names the limit a figure is compared with, a scratch directory,
-// and the game set up and played on the headless machine.
+// starts, the labels that name the limit a figure is compared with, failures that the
+// program's exit status reports, buffers placed apart within their pages, a scratch
+// directory, and the game set up and played on the headless machine.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,15 +59,55 @@ inline std::string memcpy_limit(const Mode& mode) {
 inline std::string memset_limit(const Mode& mode) {
     return "limit/memset/" + std::to_string(picture_bytes(mode));
 }
+// The random byte stores into an array of a mode's picture size, e.g.
+// "limit/array_write/640x400".
+inline std::string array_write_limit(const Mode& mode) {
+    return std::string("limit/array_write/") + mode.name;
+}
 
 // Names the limit this figure's median is divided by in the report, and the largest ratio
-// it should reach (none when target <= 0). The label reads "vs=LIMIT target=RATIO".
+// it should reach (none when target <= 0). The label reads "vs=LIMIT target=RATIO". A limit
+// named here may stand for several ways of writing the same plain code, each a figure
+// named LIMIT/WAY; the report divides by the fastest of them.
 inline void compare_with(benchmark::State& state, const std::string& limit, double target = 0) {
     std::ostringstream label;
     label << "vs=" << limit;
     if (target > 0) label << " target=" << target;
     state.SetLabel(label.str());
 }
+
+// For a limit: names the limit whose bandwidth, for the same bytes, this one's is checked
+// against in the report (bytes per second, set with SetBytesProcessed). The label reads
+// "check=LIMIT".
+inline void check_against(benchmark::State& state, const std::string& limit) {
+    state.SetLabel("check=" + limit);
+}
+
+// Stops this figure with message, as SkipWithError does, and makes the program exit with
+// status 1 when all figures have run: a figure whose own check failed measured nothing.
+void fail(benchmark::State& state, const std::string& message);
+
+// The figures that failed so far.
+int failures();
+
+// count buffers of bytes each in one block: each starts on a 64-byte boundary at its own
+// place within a 4 KB page, buffer k at k x 4096 / count bytes into it. A copy between two
+// buffers at the same place in their pages, or one a few bytes behind the other, runs many
+// times slower on some processors (loads wait on earlier stores whose low 12 address bits
+// match): a limit measured that way is no limit. The bytes start as zero.
+class PlacedBuffers {
+  public:
+    PlacedBuffers(std::size_t bytes, int count);
+    std::uint8_t* operator[](int k) const { return block_.get() + k * stride_ + k * shift_; }
+
+  private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> block_;
+    std::size_t stride_;
+    std::size_t shift_;
+};
 
 struct Point {
     int x;
@@ -115,9 +158,6 @@ void write_stand_in_data(const std::string& directory);
 // start places, the first players of them alive and active, scores zero, keys loaded and
 // an empty keyboard buffer, as the game starts one.
 void start_round(int players);
-
-// One frame of the game loop: the game's own six steps in the loop's order.
-void play_frame_steps();
 
 // Plays the round started with start_round, steering with random keys drawn from seed,
 // until fewer than two worms are alive or max_frames have passed, and leaves the board as

@@ -1,8 +1,11 @@
 // The display core: presenting the picture, clearing it, single pixels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "tarvelix/headless.h"
@@ -14,7 +17,7 @@ namespace {
 
 constexpr double kPresentTarget = 1.2;  // of a memcpy of the picture
 constexpr double kClearTarget = 1.2;    // of a memset of the picture
-constexpr double kPixelTarget = 1.5;    // of plain random byte stores
+constexpr double kPixelTarget = 1.5;    // of plain random byte stores into the picture
 
 void update_picture(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);
@@ -44,12 +47,23 @@ void clear_picture(benchmark::State& state, bench::Mode mode) {
 void random_pixels(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);
     const auto points = bench::random_points(bench::kRandomPixels, mode.width, mode.height);
+    // Once before the timing: the pixels land where plain stores into the picture put them.
+    std::vector<std::uint8_t> expected(bench::picture_bytes(mode), 0);
+    std::uint8_t stored = 0;
+    for (const bench::Point& p : points) expected[p.y * mode.width + p.x] = ++stored;
+    cls(0);
+    int drawn = 0;
+    for (const bench::Point& p : points) putpixel(p.x, p.y, ++drawn);
+    if (!std::equal(expected.begin(), expected.end(), Vesa.buffert)) {
+        bench::fail(state, "putpixel wrote other bytes than the plain stores");
+        return;
+    }
     for (auto _ : state) {
         int colour = 0;
         for (const bench::Point& p : points) putpixel(p.x, p.y, ++colour);
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, "limit/array_write", kPixelTarget);
+    bench::compare_with(state, bench::array_write_limit(mode), kPixelTarget);
 }
 
 const bool g_registered = [] {

@@ -156,14 +156,14 @@ void refill(benchmark::State& state, bench::Point start, std::size_t expected,
     for (auto _ : state) {
         colour = next_colour(colour, avoided);
         if (fill(start.x, start.y, colour) != 0) {
-            state.SkipWithError("the fill could not allocate its stacks");
+            bench::fail(state, "the fill could not allocate its stacks");
             break;
         }
         benchmark::ClobberMemory();
         if (!checked) {
             state.PauseTiming();
             checked = true;
-            if (pixels_of_colour(colour) != expected) state.SkipWithError("the fill missed pixels");
+            if (pixels_of_colour(colour) != expected) bench::fail(state, "the fill missed pixels");
             state.ResumeTiming();
         }
     }
@@ -249,7 +249,7 @@ void text_line(benchmark::State& state) {
         data = scratch.path;
     }
     if (loadtext((data + "/fontcmca.dat").c_str()) != 0) {
-        state.SkipWithError("no font");
+        bench::fail(state, "no font");
         return;
     }
     std::uint8_t colour = 0;

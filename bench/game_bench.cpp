@@ -1,5 +1,5 @@
-// The game: one whole frame of the game loop with eight worms in mid-round. (The headless
-// runner, a program of its own, is timed by bench/run.)
+// The game: one whole frame of the game loop, the routine the loop itself calls, with eight
+// worms in mid-round. (The headless runner, a program of its own, is timed by bench/run.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "game/loop.h"
 #include "game/random.h"
 #include "game/rounds.h"
 #include "game/worm.h"
@@ -51,21 +52,21 @@ void frames_played(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);
     bench::start_round(bench::kWorms);
     const int warm_up = mode.height / 8, timed = mode.height / 8;
-    for (int frame = 0; frame < warm_up; ++frame) bench::play_frame_steps();
+    for (int frame = 0; frame < warm_up; ++frame) game::play_frame();
     const RoundSnapshot snapshot = take_snapshot();
     int played = 0;
     for (auto _ : state) {
         if (played == timed) {
             state.PauseTiming();
             if (worms_alive() != bench::kWorms) {
-                state.SkipWithError("a worm died in the frames timed");
+                bench::fail(state, "a worm died in the frames timed");
                 break;
             }
             restore(snapshot);
             played = 0;
             state.ResumeTiming();
         }
-        bench::play_frame_steps();
+        game::play_frame();
         ++played;
     }
     if (mode.index == bench::largest_mode().index) {

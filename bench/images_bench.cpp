@@ -1,17 +1,17 @@
 // The images: drawing a 155 x 153 image wholly on the screen and across its edges,
-// capturing one, and saving and loading compressed screens of a game and of noise. The
-// row copies each is compared with are measured here too.
+// capturing one, and saving and loading compressed screens of a game and of noise. The row
+// copies they are compared with are limits (limits_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "display/lowlevel/image_blocks.h"
+#include "image_draws.h"
 #include "images/objects.h"
 #include "tarvelix/tarvelix.h"
 
@@ -19,98 +19,32 @@ using namespace tarvelix;
 
 namespace {
 
-constexpr int kImageWidth = 155;  // the size of the game's title picture
-constexpr int kImageHeight = 153;
+using bench::kImageHeight;
+using bench::kImagePixels;
+using bench::kImageWidth;
+
 constexpr int kHeaderBytes = 4;
-constexpr int kImagePixels = kImageWidth * kImageHeight;
-constexpr int kDraws = 10000;
 constexpr int kSlot = 0;
 constexpr double kImageTarget = 1.2;  // of copying the same rows one by one
 constexpr int kLongestRound = 20000;  // frames: a round ends long before
 
-const char* const kRowsToScreen = "limit/rows_to_screen/155x153";
-const char* const kRowsFromScreen = "limit/rows_from_screen/155x153";
-const char* const kClippedRowsToScreen = "limit/rows_to_screen/clipped";
-
-// memcpy called through a pointer the compiler cannot see through: written directly, a
-// copy of a constant 155 bytes is inlined as a string move, several times slower here than
-// the library's memcpy, which is what a row copy of the image routines calls.
-using CopyFunction = void* (*)(void*, const void*, std::size_t);
-CopyFunction volatile g_copy_row = std::memcpy;
-
-const bench::Mode& image_mode() {
-    return bench::largest_mode();
-}
-
-// Top-left corners at which the whole image lies on the screen.
-std::vector<bench::Point> corners_on_screen(const bench::Mode& mode) {
-    return bench::random_points(kDraws, mode.width - kImageWidth + 1,
-                                mode.height - kImageHeight + 1, 61);
-}
-
-// Top-left corners at which the image crosses an edge of the screen (one of the four, picked
-// at random) and still shows at least one pixel.
-std::vector<bench::Point> corners_across_edges(const bench::Mode& mode) {
-    std::mt19937 generator(63);
-    std::uniform_int_distribution<int> edge(0, 3);
-    std::uniform_int_distribution<int> any_x(1 - kImageWidth, mode.width - 1),
-        any_y(1 - kImageHeight, mode.height - 1), left(1 - kImageWidth, -1),
-        right(mode.width - kImageWidth + 1, mode.width - 1), top(1 - kImageHeight, -1),
-        bottom(mode.height - kImageHeight + 1, mode.height - 1);
-    std::vector<bench::Point> corners(kDraws);
-    for (bench::Point& p : corners) {
-        switch (edge(generator)) {
-            case 0:
-                p = {left(generator), any_y(generator)};
-                break;
-            case 1:
-                p = {right(generator), any_y(generator)};
-                break;
-            case 2:
-                p = {any_x(generator), top(generator)};
-                break;
-            default:
-                p = {any_x(generator), bottom(generator)};
-                break;
-        }
-    }
-    return corners;
-}
-
-// The part of an image at corner that lies on the screen: from column x and row y of the
-// image, width by height pixels.
-struct Visible {
-    int x, y, width, height;
-};
-
-Visible visible_part(bench::Point corner, const bench::Mode& mode) {
-    const int left = std::max(0, -corner.x), top = std::max(0, -corner.y);
-    const int right = std::min(kImageWidth, mode.width - corner.x);
-    const int bottom = std::min(kImageHeight, mode.height - corner.y);
-    return {left, top, right - left, bottom - top};
-}
-
-// The images at corners drawn the plain way: each one's visible rows copied one by one
-// with copy into a screen of the mode's width.
-void copy_rows_to_screen(const std::vector<bench::Point>& corners,
-                         const std::vector<Visible>& parts, const std::uint8_t* image,
-                         std::uint8_t* screen, int width, CopyFunction copy) {
+// The images at corners as the plain copy of their visible rows leaves them, in a screen
+// of the mode's width: what putimage must draw.
+std::vector<std::uint8_t> drawn_plainly(const std::vector<bench::Point>& corners,
+                                        const std::uint8_t* image) {
+    const bench::Mode& mode = bench::image_mode();
+    std::vector<std::uint8_t> screen(bench::picture_bytes(mode), 0);
+    const std::vector<bench::Visible> parts = bench::visible_parts(corners);
     for (std::size_t i = 0; i < corners.size(); ++i) {
-        const Visible& v = parts[i];
-        const std::uint8_t* source = image + v.y * kImageWidth + v.x;
-        std::uint8_t* target = screen + (corners[i].y + v.y) * width + corners[i].x + v.x;
+        const bench::Visible& v = parts[i];
         for (int row = 0; row < v.height; ++row) {
-            copy(target + row * width, source + row * kImageWidth,
-                 static_cast<std::size_t>(v.width));
+            const std::uint8_t* source = image + (v.y + row) * kImageWidth + v.x;
+            std::copy(
+                source, source + v.width,
+                screen.begin() + (corners[i].y + v.y + row) * mode.width + corners[i].x + v.x);
         }
     }
-}
-
-std::vector<Visible> visible_parts(const std::vector<bench::Point>& corners,
-                                   const bench::Mode& mode) {
-    std::vector<Visible> parts;
-    for (const bench::Point& p : corners) parts.push_back(visible_part(p, mode));
-    return parts;
+    return screen;
 }
 
 // Slot kSlot holding a 155 x 153 image of random colours (the block it held before, if any,
@@ -127,21 +61,19 @@ bool put_image_in_slot() {
 }
 
 void images_drawn(benchmark::State& state, bool across_edges) {
-    const bench::Mode& mode = image_mode();
+    const bench::Mode& mode = bench::image_mode();
     bench::start_mode(mode.index);
     if (!put_image_in_slot()) {
-        state.SkipWithError("no room for the image");
+        bench::fail(state, "no room for the image");
         return;
     }
-    const auto corners = across_edges ? corners_across_edges(mode) : corners_on_screen(mode);
+    const auto corners = across_edges ? bench::corners_across_edges() : bench::corners_on_screen();
     // Once before the timing: the draws leave what copying the visible rows leaves.
     std::fill(Vesa.buffert, Vesa.buffert + Vesa.bufsize, 0);
     for (const bench::Point& p : corners) putimage(p.x, p.y, kSlot);
-    std::vector<std::uint8_t> expected(bench::picture_bytes(mode), 0);
-    copy_rows_to_screen(corners, visible_parts(corners, mode), obj[kSlot] + kHeaderBytes,
-                        expected.data(), mode.width, std::memcpy);
+    const std::vector<std::uint8_t> expected = drawn_plainly(corners, obj[kSlot] + kHeaderBytes);
     if (!std::equal(expected.begin(), expected.end(), Vesa.buffert)) {
-        state.SkipWithError("putimage drew other pixels than the visible rows");
+        bench::fail(state, "putimage drew other pixels than the visible rows");
         return;
     }
     for (auto _ : state) {
@@ -149,18 +81,18 @@ void images_drawn(benchmark::State& state, bool across_edges) {
         benchmark::ClobberMemory();
     }
     if (across_edges) {
-        bench::compare_with(state, kClippedRowsToScreen);
+        bench::compare_with(state, bench::kClippedRowsToScreen);
     } else {
-        bench::compare_with(state, kRowsToScreen, kImageTarget);
+        bench::compare_with(state, bench::kRowsToScreen, kImageTarget);
     }
 }
 
 void images_captured(benchmark::State& state) {
-    const bench::Mode& mode = image_mode();
+    const bench::Mode& mode = bench::image_mode();
     bench::start_mode(mode.index);
     const std::vector<std::uint8_t> noise = bench::random_bytes(bench::picture_bytes(mode), 67);
     std::copy(noise.begin(), noise.end(), Vesa.buffert);
-    const auto corners = corners_on_screen(mode);
+    const auto corners = bench::corners_on_screen();
     std::vector<std::uint8_t> block(kHeaderBytes + kImagePixels);
     // Once before the timing: a capture holds the header and the rows of its rectangle.
     const bench::Point& last = corners.back();
@@ -172,7 +104,7 @@ void images_captured(benchmark::State& state) {
         expected.insert(expected.end(), first, first + kImageWidth);
     }
     if (block != expected) {
-        state.SkipWithError("_GETIMAGE captured other bytes than the rectangle's rows");
+        bench::fail(state, "_GETIMAGE captured other bytes than the rectangle's rows");
         return;
     }
     for (auto _ : state) {
@@ -182,41 +114,7 @@ void images_captured(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, kRowsFromScreen);
-}
-
-// The reference for drawing: each image's visible rows copied one by one into a screen of
-// the mode's width, from a block of the image's size.
-void rows_copied_to_screen(benchmark::State& state, bool across_edges) {
-    const bench::Mode& mode = image_mode();
-    const auto corners = across_edges ? corners_across_edges(mode) : corners_on_screen(mode);
-    const std::vector<Visible> parts = visible_parts(corners, mode);
-    const std::vector<std::uint8_t> image = bench::random_bytes(kImagePixels, 65);
-    std::vector<std::uint8_t> screen(bench::picture_bytes(mode));
-    for (auto _ : state) {
-        copy_rows_to_screen(corners, parts, image.data(), screen.data(), mode.width, g_copy_row);
-        benchmark::DoNotOptimize(screen.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-// The reference for capturing: the image's rows copied one by one out of the screen.
-void rows_copied_from_screen(benchmark::State& state) {
-    const bench::Mode& mode = image_mode();
-    const auto corners = corners_on_screen(mode);
-    const std::vector<std::uint8_t> screen = bench::random_bytes(bench::picture_bytes(mode), 67);
-    std::vector<std::uint8_t> image(kImagePixels);
-    for (auto _ : state) {
-        for (const bench::Point& p : corners) {
-            const std::uint8_t* source = screen.data() + p.y * mode.width + p.x;
-            for (int row = 0; row < kImageHeight; ++row) {
-                g_copy_row(image.data() + row * kImageWidth, source + row * mode.width,
-                           kImageWidth);
-            }
-        }
-        benchmark::DoNotOptimize(image.data());
-        benchmark::ClobberMemory();
-    }
+    bench::compare_with(state, bench::kRowsFromScreen);
 }
 
 enum class Picture { game, noise };
@@ -251,7 +149,7 @@ void screens_loaded(benchmark::State& state, bench::Mode mode, Picture picture) 
     std::fill(Vesa.buffert, Vesa.buffert + Vesa.bufsize, 0);
     load_mca_lfb(file.c_str());
     if (!std::equal(drawn.begin(), drawn.end(), Vesa.buffert)) {
-        state.SkipWithError("the screen did not load back as saved");
+        bench::fail(state, "the screen did not load back as saved");
         return;
     }
     for (auto _ : state) {
@@ -263,11 +161,8 @@ void screens_loaded(benchmark::State& state, bench::Mode mode, Picture picture) 
 
 const bool g_registered = [] {
     benchmark::RegisterBenchmark("putimage/155x153", images_drawn, false);
-    benchmark::RegisterBenchmark(kRowsToScreen, rows_copied_to_screen, false);
     benchmark::RegisterBenchmark("putimage/clipped", images_drawn, true);
-    benchmark::RegisterBenchmark(kClippedRowsToScreen, rows_copied_to_screen, true);
     benchmark::RegisterBenchmark("_GETIMAGE/155x153", images_captured);
-    benchmark::RegisterBenchmark(kRowsFromScreen, rows_copied_from_screen);
     for (const bench::Mode& mode : bench::modes()) {
         for (const auto& [picture, name] :
              {std::pair{Picture::game, "game"}, {Picture::noise, "noise"}}) {

@@ -26,7 +26,7 @@ bool display_there() {
 
 void pictures_presented(benchmark::State& state, bench::Mode mode) {
     if (!display_there()) {
-        state.SkipWithError("no display");
+        bench::fail(state, "no display");
         return;
     }
     // One window for the whole run, as the game has, only resized for another mode: the
@@ -35,7 +35,7 @@ void pictures_presented(benchmark::State& state, bench::Mode mode) {
     const sdl_machine::Size shown = sdl_machine::window_picture_size();
     if ((shown.width != mode.width || shown.height != mode.height) &&
         !sdl_machine::open_picture_window({mode.width, mode.height})) {
-        state.SkipWithError("no window");
+        bench::fail(state, "no window");
         return;
     }
     const std::vector<std::uint8_t> pixels = bench::random_bytes(bench::picture_bytes(mode), 91);
