@@ -65,14 +65,21 @@ inline std::string array_write_limit(const Mode& mode) {
     return std::string("limit/array_write/") + mode.name;
 }
 
+// Whether a figure does at least its limit's work: moves the same bytes or more.
+enum class Bound { no, yes };
+
 // Names the limit this figure's median is divided by in the report, and the largest ratio
-// it should reach (none when target <= 0). The label reads "vs=LIMIT target=RATIO". A limit
-// named here may stand for several ways of writing the same plain code, each a figure
-// named LIMIT/WAY; the report divides by the fastest of them.
-inline void compare_with(benchmark::State& state, const std::string& limit, double target = 0) {
+// it should reach (none when target <= 0). The label reads "vs=LIMIT target=RATIO", with
+// "bound=yes" for a figure bound by its limit: one that runs faster than such a limit shows
+// the limit is not the fastest code for those bytes. A limit named here may stand for
+// several ways of writing the same plain code, each a figure named LIMIT/WAY; the report
+// divides by the fastest of them.
+inline void compare_with(benchmark::State& state, const std::string& limit, double target = 0,
+                         Bound bound = Bound::no) {
     std::ostringstream label;
     label << "vs=" << limit;
     if (target > 0) label << " target=" << target;
+    if (bound == Bound::yes) label << " bound=yes";
     state.SetLabel(label.str());
 }
 

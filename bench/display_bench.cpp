@@ -29,7 +29,7 @@ void update_picture(benchmark::State& state, bench::Mode mode) {
         if (headless::window_log().size() > 1000000) headless::clear_log();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
-    bench::compare_with(state, bench::memcpy_limit(mode), kPresentTarget);
+    bench::compare_with(state, bench::memcpy_limit(mode), kPresentTarget, bench::Bound::yes);
 }
 
 void clear_picture(benchmark::State& state, bench::Mode mode) {
@@ -40,7 +40,7 @@ void clear_picture(benchmark::State& state, bench::Mode mode) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
-    bench::compare_with(state, bench::memset_limit(mode), kClearTarget);
+    bench::compare_with(state, bench::memset_limit(mode), kClearTarget, bench::Bound::yes);
 }
 
 // 1,000,000 pixels at random places on the screen, the places drawn before timing.
@@ -63,7 +63,7 @@ void random_pixels(benchmark::State& state, bench::Mode mode) {
         for (const bench::Point& p : points) putpixel(p.x, p.y, ++colour);
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, bench::array_write_limit(mode), kPixelTarget);
+    bench::compare_with(state, bench::array_write_limit(mode), kPixelTarget, bench::Bound::yes);
 }
 
 const bool g_registered = [] {

@@ -60,7 +60,7 @@ void fullscreen_bar(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
-    bench::compare_with(state, bench::memset_limit(mode), kBarTarget);
+    bench::compare_with(state, bench::memset_limit(mode), kBarTarget, bench::Bound::yes);
 }
 
 struct Box {
@@ -175,7 +175,7 @@ void empty_screen_filled(benchmark::State& state, bench::Mode mode) {
     cls(0);
     const double target = mode.index == bench::largest_mode().index ? kFillTarget : 0;
     refill(state, {mode.width / 2, mode.height / 2}, bench::picture_bytes(mode), 0);
-    bench::compare_with(state, bench::memset_limit(mode), target);
+    bench::compare_with(state, bench::memset_limit(mode), target, bench::Bound::yes);
 }
 
 // The largest 4-connected region of colour 0, found by a walk of its own: its size, and

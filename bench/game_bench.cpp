@@ -70,9 +70,9 @@ void frames_played(benchmark::State& state, bench::Mode mode) {
         ++played;
     }
     if (mode.index == bench::largest_mode().index) {
-        bench::compare_with(state, bench::memcpy_limit(mode), kFrameTarget);
+        bench::compare_with(state, bench::memcpy_limit(mode), kFrameTarget, bench::Bound::yes);
     } else {
-        bench::compare_with(state, bench::memcpy_limit(mode));
+        bench::compare_with(state, bench::memcpy_limit(mode), 0, bench::Bound::yes);
     }
 }
 

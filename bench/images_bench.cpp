@@ -81,9 +81,9 @@ void images_drawn(benchmark::State& state, bool across_edges) {
         benchmark::ClobberMemory();
     }
     if (across_edges) {
-        bench::compare_with(state, bench::kClippedRowsToScreen);
+        bench::compare_with(state, bench::kClippedRowsToScreen, 0, bench::Bound::yes);
     } else {
-        bench::compare_with(state, bench::kRowsToScreen, kImageTarget);
+        bench::compare_with(state, bench::kRowsToScreen, kImageTarget, bench::Bound::yes);
     }
 }
 
@@ -114,7 +114,7 @@ void images_captured(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, bench::kRowsFromScreen);
+    bench::compare_with(state, bench::kRowsFromScreen, 0, bench::Bound::yes);
 }
 
 enum class Picture { game, noise };
