@@ -94,6 +94,13 @@ bool parse_key_script(const std::string& text, const std::string& source_name, K
     return true;
 }
 
+std::string key_token(std::uint8_t code) {
+    if (code == kEscapeCode) return "esc";
+    if (code >= 0x21 && code <= 0x7E && code != kCodeMark)
+        return std::string(1, static_cast<char>(code));
+    return kCodeMark + std::to_string(code);
+}
+
 bool load_key_script(const std::string& path, KeyScript* script, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

@@ -20,6 +20,10 @@ using KeyScript = std::map<long, std::vector<std::uint8_t>>;
 bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
                       std::string* error);
 
+// The token that stands for character code `code` in a key script: "esc" for Escape, the
+// character itself for printable ASCII but '#', "#C" for every other code.
+std::string key_token(std::uint8_t code);
+
 // Reads and parses the key script file path; an unreadable file is reported like a
 // malformed line.
 bool load_key_script(const std::string& path, KeyScript* script, std::string* error);
