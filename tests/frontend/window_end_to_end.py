@@ -248,6 +248,8 @@ def case_hold():
 def case_escape_title():
     need_tools(*X_TOOLS)
     directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
+    # The sanitizers' checks at exit take their time after the game has ended.
+    exit_limit = 2.0 if "ASAN_OPTIONS" in os.environ else 0.1
     with e2e.Desktop() as desktop:
         game = start(desktop, directory, "1")
         window, _ = find_window(desktop)
@@ -255,12 +257,19 @@ def case_escape_title():
         time.sleep(0.3)
         pressed = time.monotonic()
         desktop.run("xdotool", "key", "Escape")
+        while not desktop.window_gone() and time.monotonic() - pressed < 5:
+            time.sleep(0.002)
+        closed = time.monotonic() - pressed
         while game.poll() is None and time.monotonic() - pressed < 5:
             time.sleep(0.002)
         ended = time.monotonic() - pressed
         finish(game)
-    check(ended < 0.1, "the game ended %.0f ms after Escape on the title screen" % (ended * 1000))
-    print("ended %.0f ms after Escape" % (ended * 1000))
+    check(closed < 0.1, "the window closed %.0f ms after Escape on the title screen"
+          % (closed * 1000))
+    check(ended < exit_limit, "the program ended %.0f ms after Escape on the title screen"
+          % (ended * 1000))
+    print("window closed %.0f ms, program ended %.0f ms after Escape" % (closed * 1000,
+                                                                      ended * 1000))
     shutil.rmtree(directory)
 
 
