@@ -5,7 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+namespace hooks {
+struct Event;  // a front end's event, declared with the machines' hooks
+}  // namespace hooks
 
 namespace headless {
 
@@ -38,8 +43,30 @@ std::uint64_t frames_completed();
 // above has grown). An empty function removes the observer.
 void on_frame_complete(std::function<void()> observer);
 
+// The keyboard of a front end's machine: a press of the key numbered key, giving character
+// with the modifiers in force and plain without them, with its scan code, delivered by the
+// hooks' rules (plain keys, the front end's say, the machine's repeats).
+void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan);
+void release_key(int key);
+
+// Reports an event other than a key (a controller's, the Pause key, the loss of focus) to
+// the front end, as the machine's own devices would. The loss of focus releases the keys.
+void send_event(const hooks::Event& event);
+
+// Called at every tick the machine gives an installed front end (after each picture, in
+// delays, while held still), right before the front end's own: the way to act during a delay
+// or a hold, from which the program does not return. An empty function removes it.
+void on_tick(std::function<void()> observer);
+
+// What the front end set: held still, the end asked for, the status text, the screenshot
+// folder.
+bool held();
+bool end_requested();
+const std::string& status_text();
+const std::string& screenshot_folder();
+
 // Back to the power-on state: text mode, video memory, keyboard buffer and clock
-// cleared, default registers, log empty, mode sets allowed, no observer.
+// cleared, default registers, log empty, mode sets allowed, no observer, no front end.
 void reset();
 
 }  // namespace headless

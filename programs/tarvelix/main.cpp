@@ -1,6 +1,7 @@
-// The game that players start: a window, the keyboard, 70 frames a second.
-#include "game/start.h"
+// The game that players start: a window, the keyboard and controllers, 70 frames a second,
+// with the front end around the game (or the game alone with --classic).
+#include "frontend/program.h"
 
 int main(int argc, char** argv) {
-    game_main(argc, argv);
+    return frontend::run_tarvelix(argc, argv);
 }

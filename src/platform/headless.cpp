@@ -1,9 +1,10 @@
 // The headless machine (see headless.h): the platform interface on the shared emulated
-// PC, a log of window positions, and a clock that only counts.
+// PC, a log of window positions, a clock that only counts, and the front end's hooks.
 #include "tarvelix/headless.h"
 
 #include <utility>
 
+#include "platform/key_delivery.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
 
@@ -11,12 +12,38 @@ namespace headless {
 namespace {
 
 constexpr std::uint8_t kVbeFailure = 0x00;
+constexpr std::uint64_t kMillisecondsPerSecond = 1000;
 
 std::vector<int> g_window_log;
 bool g_refuse_mode_set = false;
 std::uint64_t g_clock_ms = 0;
 std::uint64_t g_frames = 0;
 std::function<void()> g_frame_observer;
+std::function<void()> g_tick_observer;
+bool g_held = false;
+bool g_end_requested = false;
+std::string g_status;
+std::string g_screenshot_folder;
+
+bool keep_still() {
+    return g_held && !g_end_requested;
+}
+
+void tick() {
+    if (g_tick_observer) g_tick_observer();
+    key_delivery::tick();
+}
+
+// A held machine: ticks come, and the test acts through its observer, until the hold ends.
+void stand_still() {
+    while (keep_still()) tick();
+}
+
+// The millisecond, from the start of a delay, of its tick number `number` (from 1).
+std::uint64_t tick_time(std::uint64_t number) {
+    const std::uint64_t rate = hooks::kTicksPerSecond;
+    return (number * kMillisecondsPerSecond + rate - 1) / rate;
+}
 
 }  // namespace
 
@@ -51,13 +78,49 @@ void on_frame_complete(std::function<void()> observer) {
     g_frame_observer = std::move(observer);
 }
 
+void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan) {
+    key_delivery::key_down({key, character, plain, scan, false});
+}
+
+void release_key(int key) {
+    key_delivery::key_up(key);
+}
+
+void send_event(const hooks::Event& event) {
+    if (event.kind == hooks::EventKind::kFocusLost) key_delivery::release_keyboard();
+    key_delivery::report(event);
+}
+
+void on_tick(std::function<void()> observer) {
+    g_tick_observer = std::move(observer);
+}
+
+bool held() {
+    return g_held;
+}
+bool end_requested() {
+    return g_end_requested;
+}
+const std::string& status_text() {
+    return g_status;
+}
+const std::string& screenshot_folder() {
+    return g_screenshot_folder;
+}
+
 void reset() {
     pc::reset();
+    key_delivery::reset();
     g_window_log.clear();
     g_refuse_mode_set = false;
     g_clock_ms = 0;
     g_frames = 0;
     g_frame_observer = nullptr;
+    g_tick_observer = nullptr;
+    g_held = false;
+    g_end_requested = false;
+    g_status.clear();
+    g_screenshot_folder.clear();
 }
 
 }  // namespace headless
@@ -91,16 +154,61 @@ void read_colour_registers(std::uint8_t* rgb) {
 }
 
 std::uint8_t* bios_data_area() {
+    if (headless::g_end_requested) pc::put_escape_alone();
     return pc::bios_data_area();
 }
 
 void frame_complete() {
     ++headless::g_frames;
     if (headless::g_frame_observer) headless::g_frame_observer();
+    if (!key_delivery::installed()) return;
+    headless::stand_still();
+    key_delivery::picture_complete();
+    headless::tick();
 }
 
 void delay(unsigned ms) {
-    headless::g_clock_ms += ms;
+    if (headless::g_end_requested) return;
+    if (!key_delivery::installed()) {
+        headless::g_clock_ms += ms;
+        return;
+    }
+    key_delivery::delay_begins();
+    // The virtual clock runs from tick to tick, and stands still while the machine is held.
+    const std::uint64_t start = headless::g_clock_ms;
+    for (std::uint64_t number = 1;; ++number) {
+        headless::stand_still();
+        if (headless::g_end_requested) return;
+        const std::uint64_t at = headless::tick_time(number);
+        if (at > ms) break;
+        headless::g_clock_ms = start + at;
+        headless::tick();
+    }
+    headless::g_clock_ms = start + ms;
 }
 
 }  // namespace platform
+
+namespace hooks {
+
+void take_input_now() {
+    key_delivery::hold_back_keys();
+}
+
+void set_held(bool held) {
+    headless::g_held = held;
+}
+
+void request_end() {
+    headless::g_end_requested = true;
+}
+
+void set_screenshot_folder(const char* folder) {
+    headless::g_screenshot_folder = folder;
+}
+
+void show_status(const char* text) {
+    headless::g_status = text;
+}
+
+}  // namespace hooks

@@ -186,6 +186,14 @@ bool store_key(std::uint8_t character, std::uint8_t scan) {
     return true;
 }
 
+void put_escape_alone() {
+    constexpr std::uint8_t kEscapeCharacter = 27;
+    constexpr std::uint8_t kEscapeScan = 0x01;
+    g_bios_data_area[platform::kKeyboardBuffer] = kEscapeCharacter;
+    g_bios_data_area[platform::kKeyboardBuffer + 1] = kEscapeScan;
+    write_word(platform::kKeyboardTail, platform::kKeyboardBuffer + 2);
+}
+
 }  // namespace pc
 
 namespace pc {

@@ -49,4 +49,9 @@ std::uint8_t* bios_data_area();
 // is lost). Returns whether the key was stored.
 bool store_key(std::uint8_t character, std::uint8_t scan);
 
+// The BIOS buffer holding Escape (character 27, scan code 1) in its first slot, alone: the
+// tail on the second slot. How a machine asks the program to end through its own Escape,
+// whatever the program flushed before.
+void put_escape_alone();
+
 }  // namespace pc

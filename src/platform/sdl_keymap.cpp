@@ -185,6 +185,9 @@ KeyDecision decide_key(SDL_Scancode code, std::uint16_t mod, bool repeat) {
     const bool command_key =
         code == SDL_SCANCODE_F12 || (code == SDL_SCANCODE_F5 && (mod & KMOD_CTRL));
     if (command_key) return repeat ? kIgnored : KeyDecision{KeyAction::kScreenshot, {kNone, 0}};
+    if (code == SDL_SCANCODE_PAUSE) {
+        return repeat ? kIgnored : KeyDecision{KeyAction::kPauseKey, {kNone, 0}};
+    }
     const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
     if (enter && (mod & KMOD_ALT)) {
         return repeat ? kIgnored : KeyDecision{KeyAction::kToggleFullscreen, {kNone, 0}};
@@ -199,6 +202,18 @@ KeyDecision decide_key(SDL_Scancode code, std::uint16_t mod, bool repeat) {
         return store(kNone, key.scan);
     }
     return kIgnored;
+}
+
+std::uint8_t plain_character(SDL_Scancode code) {
+    const MainKey* key = find_main_key(code);
+    return key != nullptr ? key->plain : kNone;
+}
+
+std::uint8_t plain_character_at(std::uint8_t scan) {
+    for (const MainKey& key : kMainKeys) {
+        if (key.scan == scan) return key.plain;
+    }
+    return kNone;
 }
 
 std::uint8_t scan_code_of(std::uint8_t c) {

@@ -24,6 +24,7 @@ enum class KeyAction {
     kStore,             // put the key into the BIOS keyboard buffer
     kScreenshot,        // F12 or Ctrl+F5: save the picture shown
     kToggleFullscreen,  // Alt+Enter
+    kPauseKey,          // the Pause key, which the BIOS buffer never holds
 };
 
 struct KeyDecision {
@@ -37,6 +38,13 @@ struct KeyDecision {
 // control code; left Alt with a key gives character 0 with the key's scan code; right Alt
 // is AltGr, with the layout's third characters.
 KeyDecision decide_key(SDL_Scancode code, std::uint16_t mod, bool repeat);
+
+// The character of the key at physical position code without any modifier (q for the Q
+// key, 1 for the 1 key); 0 for keys outside the main block and keys without one.
+std::uint8_t plain_character(SDL_Scancode code);
+
+// The same for the main-block key with the PC scan code scan; 0 when no key has it.
+std::uint8_t plain_character_at(std::uint8_t scan);
 
 // The scan code of the key on which the Nordic layout has the character c, plain or with
 // Shift; 0 when no key has it. For keys read from a terminal, which reports characters.

@@ -1,6 +1,7 @@
 // The SDL machine: the platform interface on the shared emulated PC, with a real window, the
 // keyboard by position, 70 frames a second of real time, and an end through the game's own
-// Escape. Without a display it runs on, keys then coming from the terminal.
+// Escape; and the front end's hooks, with game controllers. Without a display it runs on,
+// keys then coming from the terminal.
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/hooks.h"
+#include "platform/key_delivery.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
+#include "platform/sdl_controllers.h"
 #include "platform/sdl_ending.h"
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_pacing.h"
@@ -40,6 +44,8 @@ std::int64_t g_last_event_look_ns = 0;
 // screenshot shows those colours, as the screen does, even after the registers changed.
 std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
+bool g_held = false;
+std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
 bool is_invisible_driver(const char* name) {
@@ -48,6 +54,7 @@ bool is_invisible_driver(const char* name) {
 }
 
 void shut_down() {
+    close_controllers();
     close_picture_window();
     SDL_Quit();
 }
@@ -70,6 +77,7 @@ void probe_display() {
         if (user_chose || !is_invisible_driver(SDL_GetCurrentVideoDriver())) {
             g_display = Display::kWindow;
             SDL_StopTextInput();
+            if (key_delivery::installed()) start_controllers();
             std::atexit(shut_down);
             return;
         }
@@ -78,26 +86,37 @@ void probe_display() {
     go_without_display();
 }
 
-// Keys the BIOS buffer has no room for are lost, as with the BIOS.
-void store_key(BiosKey key) {
-    pc::store_key(key.character, key.scan);
+void report_screenshot(const std::string& path) {
+    hooks::Event event;
+    event.kind = hooks::EventKind::kScreenshotSaved;
+    event.text = path.c_str();
+    key_delivery::report(event);
 }
 
 void take_screenshot() {
     if (!g_picture_shown || !picture_window_open()) return;
     std::string error;
-    if (save_screenshot(pc::video_memory(), window_picture_size(), g_shown_registers, &error)
-            .empty()) {
-        std::fprintf(stderr, "tarvelix: screenshot not saved: %s\n", error.c_str());
-    }
+    const std::string path = save_screenshot(pc::video_memory(), window_picture_size(),
+                                             g_shown_registers, &error, g_screenshot_folder);
+    if (path.empty()) std::fprintf(stderr, "tarvelix: screenshot not saved: %s\n", error.c_str());
+    report_screenshot(path);
 }
 
+void report_simple(hooks::EventKind kind) {
+    hooks::Event event;
+    event.kind = kind;
+    key_delivery::report(event);
+}
+
+// Key presses go to the BIOS buffer through the shared delivery, which stores them as they
+// come unless a front end is installed.
 void handle_key(const SDL_KeyboardEvent& event) {
-    const KeyDecision decision =
-        decide_key(event.keysym.scancode, event.keysym.mod, event.repeat != 0);
+    const SDL_Scancode code = event.keysym.scancode;
+    const KeyDecision decision = decide_key(code, event.keysym.mod, event.repeat != 0);
     switch (decision.action) {
         case KeyAction::kStore:
-            store_key(decision.key);
+            key_delivery::key_down({code, decision.key.character, plain_character(code),
+                                    decision.key.scan, event.repeat != 0});
             break;
         case KeyAction::kScreenshot:
             take_screenshot();
@@ -105,9 +124,35 @@ void handle_key(const SDL_KeyboardEvent& event) {
         case KeyAction::kToggleFullscreen:
             toggle_fullscreen();
             break;
+        case KeyAction::kPauseKey:
+            report_simple(hooks::EventKind::kPauseKey);
+            break;
         case KeyAction::kIgnore:
             break;
     }
+}
+
+// The window no longer gets the keyboard: the keys held now count as released, since their
+// releases go elsewhere.
+void lose_focus() {
+    key_delivery::release_keyboard();
+    report_simple(hooks::EventKind::kFocusLost);
+}
+
+void handle_window_change(const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            request_end();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            lose_focus();
+            break;
+        default:
+            break;
+    }
+    handle_window_event(event);
 }
 
 void handle_event(const SDL_Event& event) {
@@ -118,19 +163,22 @@ void handle_event(const SDL_Event& event) {
         case SDL_KEYDOWN:
             handle_key(event.key);
             break;
+        case SDL_KEYUP:
+            key_delivery::key_up(event.key.keysym.scancode);
+            break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) request_end();
-            handle_window_event(event);
+            handle_window_change(event);
             break;
         case SDL_MOUSEMOTION:
             handle_window_event(event);
             break;
         default:
+            handle_controller_event(event);
             break;
     }
 }
 
-// Takes in the window's events and the terminal's keys; key presses go to the BIOS buffer.
+// Takes in the window's events and the terminal's keys.
 void pump_events() {
     g_last_event_look_ns = monotonic_ns();
     if (g_display == Display::kWindow) {
@@ -139,18 +187,22 @@ void pump_events() {
     }
     std::vector<BiosKey> typed;
     read_terminal_keys(&typed);
-    for (const BiosKey& key : typed) store_key(key);
+    for (const BiosKey& key : typed) {
+        key_delivery::key_down({key_delivery::kUntrackedKey, key.character,
+                                plain_character_at(key.scan), key.scan, false});
+    }
 }
 
-// While the end is asked for, the buffer starts with Escape, so that the game's next look
-// at the keys finds it first, whatever it flushed before.
-void put_escape_first() {
-    std::uint8_t* area = pc::bios_data_area();
-    area[platform::kKeyboardBuffer] = kEscapeKey.character;
-    area[platform::kKeyboardBuffer + 1] = kEscapeKey.scan;
-    const std::uint32_t tail = platform::kKeyboardBuffer + 2;
-    area[platform::kKeyboardTail] = static_cast<std::uint8_t>(tail);
-    area[platform::kKeyboardTail + 1] = static_cast<std::uint8_t>(tail >> 8);
+// While held, the machine takes in events and gives the front end its ticks, one a frame
+// period, until the hold ends or the end is asked for.
+void stand_still() {
+    std::int64_t next_tick = monotonic_ns();
+    while (g_held && !end_requested()) {
+        next_tick += kFramePeriodNs;
+        sleep_until(next_tick);
+        pump_events();
+        key_delivery::tick();
+    }
 }
 
 bool showing_picture() {
@@ -214,7 +266,9 @@ void read_colour_registers(std::uint8_t* rgb) {
 std::uint8_t* bios_data_area() {
     probe_display();
     if (monotonic_ns() - g_last_event_look_ns >= kEventLookIntervalNs) pump_events();
-    if (end_requested()) put_escape_first();
+    // While the end is asked for, the buffer starts with Escape, so that the game's next look
+    // at the keys finds it first, whatever it flushed before.
+    if (end_requested()) pc::put_escape_alone();
     return pc::bios_data_area();
 }
 
@@ -226,19 +280,64 @@ void frame_complete() {
     if (showing) prepare_shown_picture();
     sleep_until(next_frame_time(&g_pacer, monotonic_ns()));
     if (showing) show_picture();
+    stand_still();
+    key_delivery::picture_complete();
+    key_delivery::tick();
     pump_events();
 }
 
 void delay(unsigned ms) {
     probe_display();
-    const std::int64_t until =
+    key_delivery::delay_begins();
+    std::int64_t until =
         monotonic_ns() + static_cast<std::int64_t>(ms) * kNanosecondsPerMillisecond;
+    std::int64_t next_tick = monotonic_ns() + kFramePeriodNs;
     while (!end_requested()) {
+        if (g_held) {
+            // The time held does not count.
+            const std::int64_t held_from = monotonic_ns();
+            stand_still();
+            until += monotonic_ns() - held_from;
+            next_tick = monotonic_ns() + kFramePeriodNs;
+            continue;
+        }
         const std::int64_t now = monotonic_ns();
         if (now >= until) break;
-        sleep_until(std::min(until, now + kDelayStepNs));
+        sleep_until(std::min({until, now + kDelayStepNs, next_tick}));
         pump_events();
+        if (monotonic_ns() >= next_tick) {
+            key_delivery::tick();
+            next_tick += kFramePeriodNs;
+        }
     }
 }
 
 }  // namespace platform
+
+namespace hooks {
+
+using namespace sdl_machine;
+
+void take_input_now() {
+    probe_display();
+    pump_events();
+    key_delivery::hold_back_keys();
+}
+
+void set_held(bool held) {
+    g_held = held;
+}
+
+void request_end() {
+    sdl_machine::request_end();
+}
+
+void set_screenshot_folder(const char* folder) {
+    g_screenshot_folder = folder;
+}
+
+void show_status(const char* text) {
+    set_window_status(text);
+}
+
+}  // namespace hooks

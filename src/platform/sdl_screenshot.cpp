@@ -26,17 +26,18 @@ std::string screenshot_name(int number) {
 
 }  // namespace
 
-std::string next_screenshot_name(int first) {
+std::string next_screenshot_name(int first, const std::string& folder) {
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
     for (int number = first; number <= kLastScreenshotNumber; ++number) {
-        const std::string name = screenshot_name(number);
+        const std::string name = prefix + screenshot_name(number);
         if (!name_taken(name)) return name;
     }
     return std::string();
 }
 
 std::string save_screenshot(const std::uint8_t* pixels, Size picture, const std::uint8_t* registers,
-                            std::string* error) {
-    const std::string name = next_screenshot_name();
+                            std::string* error, const std::string& folder) {
+    const std::string name = next_screenshot_name(0, folder);
     if (name.empty()) {
         *error = "every screenshot name up to tarvelix-" + std::to_string(kLastScreenshotNumber) +
                  ".png is taken";

@@ -1,5 +1,5 @@
 // Screenshots of the SDL machine: the picture on the screen as the next free
-// tarvelix-NNN.png in the current directory.
+// tarvelix-NNN.png in the current directory, or in a folder of the front end's choice.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,15 @@
 namespace sdl_machine {
 
 // The name "tarvelix-NNN.png" (NNN from 000, more digits past 999) of the lowest number n
-// from first on for which no file or directory exists in the current directory; empty when
-// every number up to the limit is taken.
-std::string next_screenshot_name(int first = 0);
+// from first on for which no file or directory exists in folder (the current directory when
+// empty), with the folder in front; empty when every number up to the limit is taken.
+std::string next_screenshot_name(int first = 0, const std::string& folder = std::string());
 
 // Saves the picture (its size's worth of palette indices, rows from the top) with the
-// 768 bytes of 6-bit colour registers it was shown through, under the next free name.
-// Returns the name; on failure an empty string, with the reason in error.
+// 768 bytes of 6-bit colour registers it was shown through, under the next free name in
+// folder (the current directory when empty). Returns the path; on failure an empty
+// string, with the reason in error.
 std::string save_screenshot(const std::uint8_t* pixels, Size picture, const std::uint8_t* registers,
-                            std::string* error);
+                            std::string* error, const std::string& folder = std::string());
 
 }  // namespace sdl_machine

@@ -39,6 +39,12 @@ struct WindowState {
 };
 
 WindowState g_state;
+std::string g_status;
+
+std::string window_title() {
+    if (g_status.empty()) return kWindowTitle;
+    return std::string(kWindowTitle) + " - " + g_status;
+}
 
 // 6-bit colour register components as 8 bits: 63 becomes 255.
 Uint8 widen(std::uint8_t v) {
@@ -156,8 +162,8 @@ Size default_window_size(Size picture) {
 bool create_window(Size size) {
     // Hidden until the renderer is settled: making it may create the window anew.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    g_state.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      size.width, size.height, flags);
+    g_state.window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (g_state.window == nullptr) return false;
     if (!create_renderer()) {
         close_picture_window();
@@ -325,6 +331,11 @@ void show_picture() {
     if (g_state.picture == nullptr) return;
     draw_picture();
     SDL_RenderPresent(g_state.renderer);
+}
+
+void set_window_status(const std::string& text) {
+    g_status = text;
+    if (g_state.window != nullptr) SDL_SetWindowTitle(g_state.window, window_title().c_str());
 }
 
 void toggle_fullscreen() {

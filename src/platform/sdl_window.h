@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/sdl_view.h"
 
@@ -28,6 +29,10 @@ void prepare_picture(const std::uint8_t* pixels, const std::uint8_t* registers);
 
 // Shows the picture last prepared, laid out for the window's present size.
 void show_picture();
+
+// A line shown after the title, as "Tarvelix 32 - text"; an empty text leaves the title
+// alone. It stays for windows opened later.
+void set_window_status(const std::string& text);
 
 // Switches between a window and full screen on the desktop.
 void toggle_fullscreen();

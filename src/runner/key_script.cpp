@@ -5,9 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/options.h"
 
 namespace runner {
+
+bool parse_frame_number(const std::string& text, long* frame) {
+    if (text.empty() || text.size() > 9) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxFrame) return false;
+    *frame = value;
+    return true;
+}
+
 namespace {
 
 constexpr std::uint8_t kEscapeCode = 27;
@@ -92,6 +104,13 @@ bool parse_key_script(const std::string& text, const std::string& source_name, K
         }
     }
     return true;
+}
+
+std::string key_token(std::uint8_t code) {
+    if (code == kEscapeCode) return "esc";
+    if (code >= 0x21 && code <= 0x7E && code != kCodeMark)
+        return std::string(1, static_cast<char>(code));
+    return kCodeMark + std::to_string(code);
 }
 
 bool load_key_script(const std::string& path, KeyScript* script, std::string* error) {

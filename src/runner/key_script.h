@@ -12,6 +12,12 @@
 
 namespace runner {
 
+// The largest frame number an option or a key script may name.
+constexpr long kMaxFrame = 100000000;
+
+// Reads a frame number: decimal digits only, 0 to kMaxFrame.
+bool parse_frame_number(const std::string& text, long* frame);
+
 // Frame number to the character codes typed during it, in typing order.
 using KeyScript = std::map<long, std::vector<std::uint8_t>>;
 
@@ -19,6 +25,10 @@ using KeyScript = std::map<long, std::vector<std::uint8_t>>;
 // names source_name and the line number in error.
 bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
                       std::string* error);
+
+// The token that stands for character code `code` in a key script: "esc" for Escape, the
+// character itself for printable ASCII but '#', "#C" for every other code.
+std::string key_token(std::uint8_t code);
 
 // Reads and parses the key script file path; an unreadable file is reported like a
 // malformed line.

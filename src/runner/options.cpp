@@ -16,18 +16,6 @@ const char* const kRunnerUsage =
     "                 the K-th picture presented, counted from 0 (the title screen) and\n"
     "                 including score screens; PNG for *.png, else raw\n";
 
-bool parse_frame_number(const std::string& text, long* frame) {
-    if (text.empty() || text.size() > 9) return false;
-    long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > kMaxFrame) return false;
-    *frame = value;
-    return true;
-}
-
 namespace {
 
 // Splits "--name=value" into name and value; a plain "--name" has no value.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/key_script.h"
+
 namespace runner {
 
 // A picture to save: the screen of frame `frame` (0 is the title screen) into `file`.
@@ -31,16 +33,11 @@ struct Options {
     bool help = false;  // --help: print the runner's usage and start nothing
 };
 
-// The largest frame number an option or a key script may name.
-constexpr long kMaxFrame = 100000000;
-
 // Reads tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...
 // [--picture K:FILE]... (each option also as --name=VALUE). On a mistake returns false with a
 // message in error.
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
-// Reads a frame number: decimal digits only, 0 to kMaxFrame.
-bool parse_frame_number(const std::string& text, long* frame);
 
 // The runner's usage text.
 extern const char* const kRunnerUsage;

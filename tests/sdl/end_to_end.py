@@ -6,12 +6,13 @@ Usage: end_to_end.py CASE --tarvelix PROGRAM [--headless PROGRAM] [--data DIR]
 CASE is one of:
   play      types steering keys and Escape; the window's picture must equal what
             tarvelix-headless shows for the same keys in the same frames
+  play_classic  the same with --classic
   close     the window manager closes the window during play: the report, status 0
   signal    SIGTERM during the title screen ends the game at once, through the report
   terminal  no display: Escape and Ctrl+C typed on the terminal end the game; without a
             terminal either it ends by itself
-Exits 77 (skipped) when a tool it needs is missing, or fails naming it when the
-environment variable CI is set. With --work DIR each case plays in DIR/CASE, which stays
+Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI (the
+environment variable CI set). With --work DIR each case plays in DIR/CASE, which stays
 there when the case fails; otherwise in a temporary folder. Nothing stays behind when a
 case passes.
 """
@@ -20,6 +21,7 @@ import argparse
 import contextlib
 import os
 import pty
+import random
 import select
 import shutil
 import signal
@@ -49,41 +51,61 @@ def check(condition, message):
 
 def need_tools(*tools):
     missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing and os.environ.get("CI"):
+        print("FAILED: missing " + ", ".join(missing))
+        sys.exit(1)
     if missing:
-        names = ", ".join(missing)
-        if os.environ.get("CI"):
-            raise Failure("missing " + names + " (scripts/install-dependencies installs it)")
-        print("skipped: missing " + names)
+        print("skipped: missing " + ", ".join(missing))
         sys.exit(SKIPPED)
 
 
 class Desktop:
-    """An Xvfb screen larger than any window the game opens, with openbox on it."""
+    """An Xvfb screen larger than any window the game opens, with openbox on it. Display
+    numbers are picked at random well above the usual ones: a low number may be answered by
+    another X server of the machine (through its abstract socket), where openbox cannot
+    start."""
+
+    ATTEMPTS = 5
 
     def __enter__(self):
+        for attempt in range(self.ATTEMPTS):
+            if self._start(random.randrange(200, 60000)):
+                return self
+            self._stop()
+        raise Failure("no Xvfb with openbox after %d attempts" % self.ATTEMPTS)
+
+    def _start(self, number):
+        self.openbox = None
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,),
+            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_end,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = read_display_number(read_end)
+        shown = read_display_number(read_end)
         os.close(read_end)
-        self.env = dict(os.environ, DISPLAY=":" + number)
+        if not shown:
+            return False
+        self.env = dict(os.environ, DISPLAY=":" + shown)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.openbox = subprocess.Popen(["openbox"], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode:
-            check(time.monotonic() < deadline, "openbox did not start")
+            if self.openbox.poll() is not None or time.monotonic() > deadline:
+                return False
             time.sleep(0.05)
-        return self
+        return True
+
+    def _stop(self):
+        for process in (self.openbox, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait(10)
 
     def __exit__(self, *exc):
-        for process in (self.openbox, self.xvfb):
-            process.terminate()
-            process.wait(10)
+        self._stop()
 
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True)
@@ -107,20 +129,6 @@ class Desktop:
         shot = subprocess.run(["xwd", "-silent", "-id", window], env=self.env,
                               capture_output=True, check=True).stdout
         return parse_xwd(shot)
-
-
-def read_display_number(pipe, timeout=20):
-    """The display number that Xvfb writes to the pipe, up to its newline. Xvfb writes the
-    number and the newline separately and dies if the pipe is closed between the two."""
-    deadline = time.monotonic() + timeout
-    text = b""
-    while not text.endswith(b"\n"):
-        ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
-        check(ready, "Xvfb did not start")
-        chunk = os.read(pipe, 32)
-        check(chunk, "Xvfb ended before it named its display")
-        text += chunk
-    return text.decode().strip()
 
 
 def parse_xwd(data):
@@ -148,6 +156,21 @@ def widen(v):
 def read_palette(path):
     data = open(path, "rb").read()
     return [tuple(widen(c) for c in data[3 * i:3 * i + 3]) for i in range(256)]
+
+
+def read_display_number(pipe, timeout=20):
+    """The display number that Xvfb writes to the pipe, up to its newline, or "" when Xvfb
+    names none in time. Xvfb writes the number and the newline separately and dies if the
+    pipe is closed between the two."""
+    deadline = time.monotonic() + timeout
+    text = b""
+    while not text.endswith(b"\n"):
+        ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(pipe, 32) if ready else b""
+        if not chunk:
+            return ""
+        text += chunk
+    return text.decode().strip()
 
 
 @contextlib.contextmanager
@@ -182,8 +205,9 @@ def check_report(output, vesa_error, program_error, size="640*480"):
           "unexpected report:\n" + "\n".join(report))
 
 
-def start_game(desktop, directory, argument="1"):
-    return subprocess.Popen([ARGS.tarvelix, argument], cwd=directory, env=desktop.env,
+def start_game(desktop, directory, argument="1", options=()):
+    return subprocess.Popen([ARGS.tarvelix, argument] + list(options), cwd=directory,
+                            env=desktop.env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
@@ -211,13 +235,13 @@ def headless_shots(directory, keys, frames):
             for frame in frames}
 
 
-def case_play():
+def case_play(options=()):
     need_tools("Xvfb", "openbox", "wmctrl", "xdotool", "xwd")
     check(ARGS.headless and ARGS.data, "play needs --headless and --data")
     palette = read_palette(os.path.join(ARGS.data, "default.pal"))
     with game_directory(ARGS.data) as directory:
         with Desktop() as desktop:
-            game = start_game(desktop, directory)
+            game = start_game(desktop, directory, options=options)
             window, seen = desktop.find_window()
             desktop.run("xdotool", "windowactivate", "--sync", window)
             time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.7 - time.monotonic()))
@@ -247,15 +271,19 @@ def case_play():
               % directory)
 
         # The keys reached some frame K and the window showed frame M; their distance is
-        # known from the clock within a few frames, K itself only within the start-up time.
+        # known from the clock within a few frames, K itself only within the start-up time (and
+        # less well on a loaded machine, which shows fewer frames). The search goes outwards
+        # from the estimate.
         estimate = round((typed - seen - TITLE_SCREEN_SECONDS) * FRAMES_PER_SECOND)
         distance = round((shot_time - typed) * FRAMES_PER_SECOND)
-        worm_pixels = lambda pic, colour: bytes(1 if p == colour else 0 for p in pic)
         found = None
-        for key_frame in range(max(1, estimate - 30), estimate + 31):
+        for offset in range(0, 2 * 50 + 1):
+            key_frame = estimate + (offset + 1) // 2 * (1 if offset % 2 else -1)
+            if key_frame < 1:
+                continue
             frames = range(max(1, key_frame + distance - 8), key_frame + distance + 9)
-            # Both keys in one frame, or x one frame later.
-            for x_later in (0, 1):
+            # Both keys in one frame, or x a frame or two later.
+            for x_later in (0, 1, 2):
                 shots = headless_shots(directory, [(key_frame, "q"), (key_frame + x_later, "x")],
                                        list(frames))
                 for frame, shot in shots.items():
@@ -366,8 +394,8 @@ def case_terminal():
         check_report(ended.stdout, "VESA INIT FAILED", program_error)
 
 
-CASES = {"play": case_play, "close": case_close, "signal": case_signal,
-         "terminal": case_terminal}
+CASES = {"play": case_play, "play_classic": lambda: case_play(["--classic"]),
+         "close": case_close, "signal": case_signal, "terminal": case_terminal}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -1,0 +1,180 @@
+// Reading the command line of tarvelix (see command_line.h).
+#include "frontend/command_line.h"
+
+#include <vector>
+
+namespace frontend {
+
+const char* const kUsage =
+    "Usage: tarvelix [MP] [OPTIONS]\n"
+    "  M  display mode: 0 = 640 x 400 (default), 1 = 640 x 480, 2 = 800 x 600,\n"
+    "     3 = 1024 x 768\n"
+    "  P  number of worms, 2 to 8 (default 2)\n"
+    "  Example: tarvelix 17 plays in 640 x 480 with seven worms.\n"
+    "\n"
+    "Options, before or after MP, each also as --name=VALUE:\n"
+    "  --record FILE          write the keys the game reads, frame by frame, to FILE;\n"
+    "                         tarvelix-headless MP --keys FILE replays the game exactly\n"
+    "  --replay FILE          play a recording in the window; the players' keys are ignored\n"
+    "  --repeat DELAY:FRAMES  held steering keys turn again after DELAY ms, then every\n"
+    "                         FRAMES frames (default 150:4; 0 to 5000 ms, 1 to 350 frames)\n"
+    "  --classic              the game alone: none of the front end's keys, pause,\n"
+    "                         controllers, recordings or data search\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "Keys, left and right: worm 1 q w, worm 2 z x, worm 3 c v, worm 4 n m,\n"
+    "  worm 5 k l, worm 6 \xC3\xA4 ', worm 7 1 2, worm 8 8 9, by their place on a Nordic\n"
+    "  keyboard, whatever Shift, Caps Lock or AltGr say.\n"
+    "  Escape ends the game, P or Pause pauses and resumes (losing the focus pauses too),\n"
+    "  F12 saves the picture in the folder tarvelix was started from, Alt+Enter switches\n"
+    "  to full screen.\n"
+    "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
+    "  the shoulder buttons turn it, Start pauses and resumes.\n"
+    "Data files: from $TARVELIX_DATA, else beside the program, else the current folder.\n";
+
+const char* const kVersionLine = "tarvelix " TARVELIX_VERSION "\n";
+
+namespace {
+
+enum class Kind { kFlag, kValue };
+
+struct OptionName {
+    const char* name;
+    Kind kind;
+};
+
+constexpr OptionName kOptionNames[] = {
+    {"--classic", Kind::kFlag}, {"--help", Kind::kFlag},    {"--version", Kind::kFlag},
+    {"--record", Kind::kValue}, {"--replay", Kind::kValue}, {"--repeat", Kind::kValue},
+};
+
+const OptionName* find_option(const std::string& name) {
+    for (const OptionName& option : kOptionNames) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+// Decimal digits only, at most `largest`.
+bool parse_bounded(const std::string& text, int largest, int* value) {
+    if (text.empty() || text.size() > 9) return false;
+    long number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > largest) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+bool parse_repeat(const std::string& text, Options* options) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    int delay = 0, period = 0;
+    if (!parse_bounded(text.substr(0, colon), kMaxRepeatDelayMs, &delay)) return false;
+    if (!parse_bounded(text.substr(colon + 1), kMaxRepeatPeriodFrames, &period)) return false;
+    if (period < 1) return false;
+    options->repeat_delay_ms = delay;
+    options->repeat_period_frames = period;
+    return true;
+}
+
+struct Parser {
+    Options* options;
+    std::string* error;
+    std::vector<std::string> seen;  // options given so far
+
+    bool fail(const std::string& message) {
+        *error = message;
+        return false;
+    }
+
+    bool take_value(const std::string& name, const std::string& value) {
+        if (name == "--repeat") {
+            if (parse_repeat(value, options)) return true;
+            return fail("--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '" +
+                        value + "'");
+        }
+        if (value.empty()) return fail(name + " needs a file name");
+        (name == "--record" ? options->record_file : options->replay_file) = value;
+        return true;
+    }
+
+    bool take_flag(const std::string& name) {
+        if (name == "--classic") options->classic = true;
+        if (name == "--help") options->help = true;
+        if (name == "--version") options->version = true;
+        return true;
+    }
+
+    // One option at argv[*index]; a value in the next argument moves the index on.
+    bool take_option(int argc, const char* const* argv, int* index) {
+        const std::string argument = argv[*index];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const OptionName* option = name == "-h" ? find_option("--help") : find_option(name);
+        if (option == nullptr) return fail("unknown option '" + name + "'");
+        for (const std::string& earlier : seen) {
+            if (earlier == option->name) return fail(std::string(option->name) + " given twice");
+        }
+        seen.push_back(option->name);
+        if (option->kind == Kind::kFlag) {
+            if (equals != std::string::npos) return fail(name + " takes no value");
+            return take_flag(option->name);
+        }
+        if (equals != std::string::npos) return take_value(name, argument.substr(equals + 1));
+        if (*index + 1 >= argc) return fail(name + " needs a value");
+        ++*index;
+        return take_value(name, argv[*index]);
+    }
+
+    bool take_game_argument(const std::string& argument) {
+        if (options->has_game_argument) {
+            return fail("one game argument only, not '" + options->game_argument + "' and '" +
+                        argument + "'");
+        }
+        options->has_game_argument = true;
+        options->game_argument = argument;
+        return true;
+    }
+
+    bool check_combinations() {
+        const bool recording = !options->record_file.empty();
+        const bool replaying = !options->replay_file.empty();
+        if (recording && replaying) return fail("--record and --replay cannot be used together");
+        if (options->classic) {
+            for (const char* name : {"--record", "--replay", "--repeat"}) {
+                for (const std::string& earlier : seen) {
+                    if (earlier == name)
+                        return fail(std::string(name) + " cannot be used with --classic");
+                }
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool parse_command_line(int argc, const char* const* argv, Options* options, std::string* error) {
+    *options = Options{};
+    Parser parser{options, error, {}};
+    bool options_ended = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        const bool is_option = !options_ended && !argument.empty() && argument[0] == '-';
+        if (is_option ? !parser.take_option(argc, argv, &index)
+                      : !parser.take_game_argument(argument)) {
+            return false;
+        }
+    }
+    return parser.check_combinations();
+}
+
+}  // namespace frontend

@@ -1,0 +1,40 @@
+// The command line of tarvelix: the game's own argument and the front end's options, which
+// may come before or after it, each also as --name=VALUE.
+#pragma once
+
+#include <string>
+
+namespace frontend {
+
+// Held steering keys repeat after this long, then every this many frames.
+constexpr int kDefaultRepeatDelayMs = 150;
+constexpr int kDefaultRepeatPeriodFrames = 4;
+// The ranges --repeat takes.
+constexpr int kMaxRepeatDelayMs = 5000;
+constexpr int kMaxRepeatPeriodFrames = 350;
+
+struct Options {
+    bool has_game_argument = false;
+    std::string game_argument;  // handed to the game as its one argument
+    bool classic = false;       // the game alone, as without a front end
+    std::string record_file;    // empty: no recording
+    std::string replay_file;    // empty: no replay
+    int repeat_delay_ms = kDefaultRepeatDelayMs;
+    int repeat_period_frames = kDefaultRepeatPeriodFrames;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]
+// [--help] [--version], options before or after ARG; "--" ends the options, so that an ARG
+// starting with '-' can follow. On a mistake returns false with a one-line message that
+// names the option or value in error.
+bool parse_command_line(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The usage text of --help, with the keys.
+extern const char* const kUsage;
+
+// "tarvelix VERSION".
+extern const char* const kVersionLine;
+
+}  // namespace frontend

@@ -1,0 +1,119 @@
+// The program tarvelix (see program.h).
+#include "frontend/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/command_line.h"
+#include "frontend/data_folder.h"
+#include "frontend/recording.h"
+#include "frontend/session.h"
+#include "game/start.h"
+#include "platform/hooks.h"
+#include "runner/key_script.h"
+
+namespace frontend {
+namespace {
+
+constexpr const char* kProgramName = "tarvelix";
+constexpr int kMillisecondsPerSecond = 1000;
+
+Recording g_recording;
+
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    return kStatusBadStart;
+}
+
+// Pictures (rounded up) that cover delay_ms at the machines' frame rate.
+int frames_for(int delay_ms) {
+    return (delay_ms * hooks::kTicksPerSecond + kMillisecondsPerSecond - 1) /
+           kMillisecondsPerSecond;
+}
+
+std::string current_folder() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// At exit, after the game's report: the recording is completed.
+void finish() {
+    std::string error;
+    if (finish_recording(&g_recording, frames_read(), &error)) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    std::_Exit(kStatusRecordingFailed);
+}
+
+[[noreturn]] void play(const Options& options) {
+    std::vector<const char*> game_argv = {kProgramName};
+    if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
+    game_main(static_cast<int>(game_argv.size()), game_argv.data());
+}
+
+}  // namespace
+
+int run_tarvelix(int argc, const char* const* argv) {
+    Options options;
+    std::string error;
+    if (!parse_command_line(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(), kUsage);
+        return kStatusBadStart;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(kVersionLine, stdout);
+        return 0;
+    }
+    // The game alone, and an argument that only asks the game for its usage text.
+    const char* game_arguments[] = {kProgramName, options.game_argument.c_str()};
+    if (options.classic ||
+        game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage) {
+        play(options);
+    }
+
+    const std::string started_in = current_folder();
+    std::string data;
+    if (!find_data_folder(data_places(std::getenv("TARVELIX_DATA"), program_folder(), started_in),
+                          &data, &error)) {
+        return refuse(error);
+    }
+    SessionSettings settings;
+    settings.repeat_delay_frames = frames_for(options.repeat_delay_ms);
+    settings.repeat_period_frames = options.repeat_period_frames;
+    if (!options.replay_file.empty()) {
+        if (!runner::load_key_script(options.replay_file, &settings.replay, &error)) {
+            return refuse(error);
+        }
+        settings.replaying = true;
+    }
+    if (!options.record_file.empty()) {
+        const char* argument = options.has_game_argument ? options.game_argument.c_str() : nullptr;
+        if (!open_recording(options.record_file, argument, &g_recording, &error))
+            return refuse(error);
+        settings.recording = &g_recording;
+    }
+    // The game opens its data files by fixed names in the current folder.
+    if (chdir(data.c_str()) != 0) {
+        return refuse(data + ": cannot change into the data folder: " + std::strerror(errno));
+    }
+    hooks::set_screenshot_folder(started_in.c_str());
+    start_session(settings);
+    std::atexit(finish);
+    play(options);
+}
+
+}  // namespace frontend

@@ -1,0 +1,108 @@
+// Writing recordings (see recording.h), straight to the file with one write per frame, so
+// that nothing but the last frame is lost when the program is killed.
+#include "frontend/recording.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runner/key_script.h"
+
+namespace frontend {
+namespace {
+
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr mode_t kRecordingMode = 0666;  // an ordinary file, narrowed by the umask
+
+// Letters and digits only: anything else stays out of the comment, which is one line.
+bool fits_in_comment(const char* argument) {
+    if (argument[0] == '\0') return false;
+    for (const char* c = argument; *c != '\0'; ++c) {
+        const bool letter_or_digit =
+            (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!letter_or_digit) return false;
+    }
+    return true;
+}
+
+std::string opening_comment(const char* game_argument) {
+    std::string argument;
+    if (game_argument != nullptr) argument = fits_in_comment(game_argument) ? game_argument : "ARG";
+    const std::string spaced = argument.empty() ? std::string() : argument + " ";
+    return "# Keys recorded by tarvelix, by the game's keyboard reads. Replay:\n"
+           "# tarvelix-headless " +
+           spaced + "--keys FILE, or tarvelix " + spaced + "--replay FILE\n";
+}
+
+void write_all(Recording* recording, const std::string& text) {
+    if (recording->failed || recording->handle < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(recording->handle, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            recording->failed = true;
+            recording->error = recording->path + ": the recording could not be written: " +
+                               std::strerror(put < 0 ? errno : ENOSPC);
+            return;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace
+
+std::string key_script_line(long frame, const std::vector<std::uint8_t>& keys) {
+    std::string line = std::to_string(frame);
+    for (const std::uint8_t key : keys) line += " " + runner::key_token(key);
+    return line + "\n";
+}
+
+bool open_recording(const std::string& path, const char* game_argument, Recording* recording,
+                    std::string* error) {
+    *recording = Recording{};
+    recording->path = path;
+    recording->handle =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kRecordingMode);
+    if (recording->handle < 0) {
+        *error = path + ": cannot write the recording: " + std::strerror(errno);
+        return false;
+    }
+    write_all(recording, opening_comment(game_argument));
+    if (recording->failed) {
+        *error = recording->error;
+        ::close(recording->handle);
+        recording->handle = -1;
+        return false;
+    }
+    return true;
+}
+
+void record_frame(Recording* recording, long frame, const std::vector<std::uint8_t>& keys) {
+    if (keys.empty()) return;
+    write_all(recording, key_script_line(frame, keys));
+    recording->last_frame = frame;
+    recording->last_had_escape = false;
+    for (const std::uint8_t key : keys) {
+        if (key == kEscapeCode) recording->last_had_escape = true;
+    }
+}
+
+bool finish_recording(Recording* recording, long last_frame, std::string* error) {
+    if (recording->handle < 0) return true;
+    if (last_frame > 0 && !(recording->last_frame == last_frame && recording->last_had_escape)) {
+        record_frame(recording, last_frame, {kEscapeCode});
+    }
+    if (::close(recording->handle) != 0 && !recording->failed) {
+        recording->failed = true;
+        recording->error =
+            recording->path + ": the recording could not be written: " + std::strerror(errno);
+    }
+    recording->handle = -1;
+    if (recording->failed) *error = recording->error;
+    return !recording->failed;
+}
+
+}  // namespace frontend

@@ -1,0 +1,39 @@
+// Recordings: the keys the game read at each of its keyboard reads, written as a key script
+// of tarvelix-headless while the game goes, so that tarvelix-headless ARG --keys FILE plays
+// the same game. Each frame's line is written as soon as the frame has read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace frontend {
+
+struct Recording {
+    int handle = -1;
+    std::string path;
+    long last_frame = 0;           // the last frame recorded
+    bool last_had_escape = false;  // whether that frame's keys held Escape
+    bool failed = false;           // a write failed; nothing more is written
+    std::string error;             // why
+};
+
+// Creates (or empties) the file at path and writes the script's opening comment, which
+// names the replay command for the game argument (game_argument null: none given). False
+// with a message on failure.
+bool open_recording(const std::string& path, const char* game_argument, Recording* recording,
+                    std::string* error);
+
+// The keys (character codes) the game read in frame `frame`; a frame without keys writes
+// nothing.
+void record_frame(Recording* recording, long frame, const std::vector<std::uint8_t>& keys);
+
+// Completes the recording when the game ends in frame `last_frame`, which always reads an
+// Escape: a line for it is added unless already written, and the file is closed. False with
+// a message if any write failed.
+bool finish_recording(Recording* recording, long last_frame, std::string* error);
+
+// The script's line for one frame's keys, with its line end: "N TOKEN TOKEN...\n".
+std::string key_script_line(long frame, const std::vector<std::uint8_t>& keys);
+
+}  // namespace frontend

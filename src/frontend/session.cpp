@@ -1,0 +1,184 @@
+// The running front end (see session.h).
+#include "frontend/session.h"
+
+#include <vector>
+
+#include "frontend/controllers.h"
+#include "game/keyboard.h"
+#include "game/start.h"
+#include "game/steering.h"
+#include "platform/hooks.h"
+#include "platform/platform.h"
+
+namespace frontend {
+namespace {
+
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kEscapeScan = 0x01;
+constexpr std::uint8_t kPScan = 0x19;  // the P key's place, whatever it gives with Shift
+
+struct Session {
+    SessionSettings settings;
+    bool plain_keys_set = false;
+    long frames = 0;
+    bool paused = false;
+    std::string message;  // a passing message, such as a screenshot's name
+    int message_ticks = 0;
+    std::string status;
+};
+
+Session g_session;
+
+void update_status() {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (!part.empty()) text += (text.empty() ? "" : " - ") + part;
+    };
+    if (g_session.settings.replaying) add("replay");
+    if (g_session.paused) add("paused, P resumes");
+    add(g_session.message);
+    if (text == g_session.status) return;
+    g_session.status = text;
+    hooks::show_status(text.c_str());
+}
+
+void set_paused(bool paused) {
+    g_session.paused = paused;
+    hooks::set_held(paused);
+    update_status();
+}
+
+void show_message(const std::string& message) {
+    g_session.message = message;
+    g_session.message_ticks = kMessageTicks;
+    update_status();
+}
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The steering keys as the game's key table holds them, delivered plain as soon as the game
+// has loaded the table, just before its first frame.
+void deliver_steering_keys_plain() {
+    if (g_session.plain_keys_set || pkey[0].l == 0) return;
+    std::vector<std::uint8_t> keys;
+    for (const keytable& pair : pkey) {
+        keys.push_back(pair.l);
+        keys.push_back(pair.r);
+    }
+    hooks::deliver_plain(keys.data(), static_cast<int>(keys.size()));
+    g_session.plain_keys_set = true;
+}
+
+void type_replayed_keys(long frame) {
+    const auto keys = g_session.settings.replay.find(frame);
+    if (keys == g_session.settings.replay.end()) return;
+    // Keys past what the BIOS buffer takes are lost, as they are in tarvelix-headless.
+    for (const std::uint8_t key : keys->second) hooks::type_key(key, 0);
+}
+
+// The characters in the BIOS buffer, from the first slot up to the tail: what the read that
+// follows finds (the game never moves the head from the first slot).
+std::vector<std::uint8_t> keys_in_buffer() {
+    const std::uint8_t* area = platform::bios_data_area();
+    const std::uint32_t tail = area[platform::kKeyboardTail] | area[platform::kKeyboardTail + 1]
+                                                                   << 8;
+    std::vector<std::uint8_t> keys;
+    for (std::uint32_t slot = platform::kKeyboardBuffer;
+         slot < tail && slot < platform::kKeyboardBufferEnd; slot += 2) {
+        keys.push_back(area[slot]);
+    }
+    return keys;
+}
+
+// At each keyboard read of the game: the pending keys go in now and no more until the frame
+// ends, so that the recording holds exactly what the game reads.
+void on_key_read() {
+    deliver_steering_keys_plain();
+    hooks::take_input_now();
+    const long frame = ++g_session.frames;
+    if (g_session.settings.replaying) type_replayed_keys(frame);
+    if (g_session.settings.recording != nullptr) {
+        record_frame(g_session.settings.recording, frame, keys_in_buffer());
+    }
+}
+
+bool on_key(const hooks::Event& event) {
+    if (event.character == kEscapeCode || event.scan == kEscapeScan) {
+        hooks::request_end();
+        return false;
+    }
+    if (event.scan == kPScan) {
+        if (!event.repeat) set_paused(!g_session.paused);
+        return false;
+    }
+    return !g_session.paused && !g_session.settings.replaying;
+}
+
+bool on_event(const hooks::Event& event) {
+    switch (event.kind) {
+        case hooks::EventKind::kKey:
+            return on_key(event);
+        case hooks::EventKind::kPauseKey:
+            set_paused(!g_session.paused);
+            break;
+        case hooks::EventKind::kFocusLost:
+            if (!g_session.paused) set_paused(true);
+            break;
+        case hooks::EventKind::kScreenshotSaved:
+            show_message(event.text[0] != '\0' ? "saved " + file_name_of(event.text)
+                                               : "screenshot not saved");
+            break;
+        case hooks::EventKind::kControllerAdded:
+        case hooks::EventKind::kControllerRemoved:
+        case hooks::EventKind::kControllerButton:
+        case hooks::EventKind::kControllerAxis:
+            if (controller_event(event, players_start) == ControllerRequest::kTogglePause) {
+                set_paused(!g_session.paused);
+            }
+            break;
+    }
+    return false;
+}
+
+void on_tick() {
+    deliver_steering_keys_plain();
+    if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
+    g_session.message.clear();
+    update_status();
+}
+
+}  // namespace
+
+void start_session(const SessionSettings& settings) {
+    g_session = Session{};
+    g_session.settings = settings;
+    hooks::FrontEnd front_end;
+    front_end.on_event = on_event;
+    front_end.on_tick = on_tick;
+    hooks::install(front_end);
+    hooks::set_key_repeat(settings.repeat_delay_frames, settings.repeat_period_frames);
+    game::key_read_observer = on_key_read;
+    update_status();
+}
+
+long frames_read() {
+    return g_session.frames;
+}
+
+bool paused() {
+    return g_session.paused;
+}
+
+const std::string& status() {
+    return g_session.status;
+}
+
+void reset_session() {
+    reset_controllers();
+    g_session = Session{};
+}
+
+}  // namespace frontend

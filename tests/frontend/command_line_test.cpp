@@ -1,0 +1,164 @@
+// The command line of tarvelix: options before or after the game's argument, in both
+// spellings, and a one-line message naming what is wrong.
+#include "frontend/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace frontend {
+namespace {
+
+bool parse(const std::vector<std::string>& arguments, Options* options, std::string* error) {
+    std::vector<const char*> argv = {"tarvelix"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+struct GoodLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool has_game_argument;
+    const char* game_argument;
+    bool classic;
+    const char* record;
+    const char* replay;
+    int delay_ms;
+    int period;
+};
+
+void PrintTo(const GoodLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodCommandLine, Reads) {
+    const GoodLine& line = GetParam();
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse(line.arguments, &options, &error)) << error;
+    EXPECT_EQ(options.has_game_argument, line.has_game_argument);
+    EXPECT_EQ(options.game_argument, line.game_argument);
+    EXPECT_EQ(options.classic, line.classic);
+    EXPECT_EQ(options.record_file, line.record);
+    EXPECT_EQ(options.replay_file, line.replay);
+    EXPECT_EQ(options.repeat_delay_ms, line.delay_ms);
+    EXPECT_EQ(options.repeat_period_frames, line.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoodCommandLine,
+    ::testing::Values(
+        GoodLine{"nothing", {}, false, "", false, "", "", 150, 4},
+        GoodLine{"argument", {"17"}, true, "17", false, "", "", 150, 4},
+        GoodLine{"empty_argument", {""}, true, "", false, "", "", 150, 4},
+        GoodLine{
+            "option_after", {"17", "--record", "a.keys"}, true, "17", false, "a.keys", "", 150, 4},
+        GoodLine{
+            "option_before", {"--record", "a.keys", "17"}, true, "17", false, "a.keys", "", 150, 4},
+        GoodLine{"equals", {"--replay=b.keys", "3"}, true, "3", false, "", "b.keys", 150, 4},
+        GoodLine{"value_with_equals", {"--record=x=y"}, false, "", false, "x=y", "", 150, 4},
+        GoodLine{"value_starting_with_dash",
+                 {"--record", "-r.keys"},
+                 false,
+                 "",
+                 false,
+                 "-r.keys",
+                 "",
+                 150,
+                 4},
+        GoodLine{"repeat", {"--repeat", "200:5"}, false, "", false, "", "", 200, 5},
+        GoodLine{"repeat_limits", {"--repeat=0:350"}, false, "", false, "", "", 0, 350},
+        GoodLine{"repeat_largest_delay", {"--repeat=5000:1"}, false, "", false, "", "", 5000, 1},
+        GoodLine{"classic", {"--classic", "26"}, true, "26", true, "", "", 150, 4},
+        GoodLine{"dash_argument_after_end", {"--", "-x"}, true, "-x", false, "", "", 150, 4},
+        GoodLine{"options_end_before_argument",
+                 {"--classic", "--", "--help"},
+                 true,
+                 "--help",
+                 true,
+                 "",
+                 "",
+                 150,
+                 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersion) {
+    Options options;
+    std::string error;
+    for (const char* help : {"--help", "-h"}) {
+        ASSERT_TRUE(parse({"17", help}, &options, &error)) << error;
+        EXPECT_TRUE(options.help);
+    }
+    ASSERT_TRUE(parse({"--version"}, &options, &error)) << error;
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.help);
+}
+
+struct BadLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const BadLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, IsRefusedWithAMessageNamingIt) {
+    const BadLine& line = GetParam();
+    Options options;
+    std::string error;
+    ASSERT_FALSE(parse(line.arguments, &options, &error));
+    EXPECT_EQ(error, line.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadCommandLine,
+    ::testing::Values(
+        BadLine{"unknown", {"17", "--fast"}, "unknown option '--fast'"},
+        BadLine{"unknown_with_value", {"--fast=yes"}, "unknown option '--fast'"},
+        BadLine{"single_dash", {"-"}, "unknown option '-'"},
+        BadLine{"old_usage_dash", {"-5"}, "unknown option '-5'"},
+        BadLine{"missing_value", {"17", "--record"}, "--record needs a value"},
+        BadLine{"empty_value", {"--replay="}, "--replay needs a file name"},
+        BadLine{"flag_with_value", {"--classic=1"}, "--classic takes no value"},
+        BadLine{"twice", {"--record", "a", "--record=b"}, "--record given twice"},
+        BadLine{"two_arguments", {"17", "26"}, "one game argument only, not '17' and '26'"},
+        BadLine{"repeat_without_colon",
+                {"--repeat", "150"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '150'"},
+        BadLine{"repeat_zero_frames",
+                {"--repeat=150:0"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '150:0'"},
+        BadLine{"repeat_too_long",
+                {"--repeat=5001:4"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '5001:4'"},
+        BadLine{"repeat_too_many_frames",
+                {"--repeat=1:351"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '1:351'"},
+        BadLine{"repeat_signed",
+                {"--repeat=-1:4"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '-1:4'"},
+        BadLine{"repeat_huge",
+                {"--repeat=99999999999:4"},
+                "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, "
+                "not '99999999999:4'"},
+        BadLine{"record_and_replay",
+                {"--record=a", "--replay=b"},
+                "--record and --replay cannot be used together"},
+        BadLine{"classic_and_record",
+                {"--classic", "--record=a"},
+                "--record cannot be used with --classic"},
+        BadLine{"classic_and_repeat",
+                {"--repeat=1:1", "--classic"},
+                "--repeat cannot be used with --classic"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace frontend
