@@ -1,45 +1,43 @@
-// The headless machine: the emulated PC in memory only, with a virtual clock that
-// advances without sleeping. Tests, tools and benchmarks run on it. Besides the
-// platform interface it offers what they need to look inside and to drive it.
+// The headless machine: the emulated PC in memory only, with a virtual clock that advances
+// without sleeping; link Tarvelix::headless. Tests, tools and benchmarks run on it. Besides
+// the platform interface it offers what they need to look inside it and to drive it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace headless {
 
-// All 1 MiB of video memory, byte 0 first.
+// The screen. What the library presented, as the machine shows it.
+
+// All 1 MiB of video memory, byte 0 first; the picture starts at byte 0 in every mode.
 const std::uint8_t* video_memory();
 // The 256 colour registers: 768 bytes, red, green, blue per register, 0 to 63 each.
 const std::uint8_t* colour_registers();
-
-// Every window position selected since the last clear_log(), in order.
-const std::vector<int>& window_log();
-void clear_log();
-
+// Writes the screen's picture as a palettised PNG; false, and why in error, when it cannot.
+bool save_screenshot(const std::string& path, std::string* error = nullptr);
 // The last mode number set: a VBE mode number, or 3 after text mode.
 int last_mode();
+// Every window position selected since the last clear_log(), in order.
+const std::vector<int>& window_log();
+// Empties the window log.
+void clear_log();
+
+// Driving the machine.
 
 // While true, every VBE set-mode call fails and changes nothing.
 void refuse_mode_set(bool refuse);
-
-// The BIOS stores one key press: a code page 437 character and its scan code. Returns
-// whether the buffer had room for it.
+// The BIOS stores a key press (code page 437 character, scan code); false when it is full.
 bool type(std::uint8_t character, std::uint8_t scan = 0);
-
 // Milliseconds passed on the virtual clock since start (or since reset()).
 std::uint64_t now_ms();
-
 // How many pictures the presentation routines have completed.
 std::uint64_t frames_completed();
-
-// Called each time a presentation routine has completed a picture (after the count
-// above has grown). An empty function removes the observer.
+// Called after each picture completed (the count above grown); an empty function removes it.
 void on_frame_complete(std::function<void()> observer);
-
-// Back to the power-on state: text mode, video memory, keyboard buffer and clock
-// cleared, default registers, log empty, mode sets allowed, no observer.
+// Back to the power-on state: text mode, memory, keys and clock cleared, no log or observer.
 void reset();
 
 }  // namespace headless
