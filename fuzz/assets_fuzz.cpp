@@ -24,8 +24,8 @@
 #include "assets/font_source.h"
 #include "assets/palette_source.h"
 #include "assets/picture_files.h"
-#include "fuzz_support.h"
 #include "files/png_pictures.h"
+#include "fuzz_support.h"
 
 namespace {
 

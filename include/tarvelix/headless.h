@@ -1,6 +1,6 @@
-// The headless machine: the emulated PC in memory only, with a virtual clock that
-// advances without sleeping. Tests, tools and benchmarks run on it. Besides the
-// platform interface it offers what they need to look inside and to drive it.
+// The headless machine: the emulated PC in memory only, with a virtual clock that advances
+// without sleeping; link Tarvelix::headless. Tests, tools and benchmarks run on it. Besides
+// the platform interface it offers what they need to look inside it and to drive it.
 #pragma once
 
 #include <cstdint>
@@ -14,59 +14,56 @@ struct Event;  // a front end's event, declared with the machines' hooks
 
 namespace headless {
 
-// All 1 MiB of video memory, byte 0 first.
+// The screen. What the library presented, as the machine shows it.
+
+// All 1 MiB of video memory, byte 0 first; the picture starts at byte 0 in every mode.
 const std::uint8_t* video_memory();
 // The 256 colour registers: 768 bytes, red, green, blue per register, 0 to 63 each.
 const std::uint8_t* colour_registers();
-
-// Every window position selected since the last clear_log(), in order.
-const std::vector<int>& window_log();
-void clear_log();
-
+// Writes the screen's picture as a palettised PNG; false, and why in error, when it cannot.
+bool save_screenshot(const std::string& path, std::string* error = nullptr);
 // The last mode number set: a VBE mode number, or 3 after text mode.
 int last_mode();
+// Every window position selected since the last clear_log(), in order.
+const std::vector<int>& window_log();
+// Empties the window log.
+void clear_log();
+
+// Driving the machine.
 
 // While true, every VBE set-mode call fails and changes nothing.
 void refuse_mode_set(bool refuse);
-
-// The BIOS stores one key press: a code page 437 character and its scan code. Returns
-// whether the buffer had room for it.
+// The BIOS stores a key press (code page 437 character, scan code); false when it is full.
 bool type(std::uint8_t character, std::uint8_t scan = 0);
-
 // Milliseconds passed on the virtual clock since start (or since reset()).
 std::uint64_t now_ms();
-
 // How many pictures the presentation routines have completed.
 std::uint64_t frames_completed();
-
-// Called each time a presentation routine has completed a picture (after the count
-// above has grown). An empty function removes the observer.
+// Called after each picture completed (the count above grown); an empty function removes it.
 void on_frame_complete(std::function<void()> observer);
 
-// The keyboard of a front end's machine: a press of the key numbered key, giving character
-// with the modifiers in force and plain without them, with its scan code, delivered by the
-// hooks' rules (plain keys, the front end's say, the machine's repeats).
+// A front end's machine. What the front end's hooks see and set, driven as the window would.
+
+// Presses the key numbered key (character with modifiers, plain without) as the hooks deliver.
 void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan);
+// Releases the key numbered key, which ends its repeats.
 void release_key(int key);
-
-// Reports an event other than a key (a controller's, the Pause key, the loss of focus) to
-// the front end, as the machine's own devices would. The loss of focus releases the keys.
+// Reports a controller's event, the Pause key or the loss of focus (which releases the keys).
 void send_event(const hooks::Event& event);
-
-// Called at every tick the machine gives an installed front end (after each picture, in
-// delays, while held still), right before the front end's own: the way to act during a delay
-// or a hold, from which the program does not return. An empty function removes it.
+// Called at each tick given to the front end, before its own; an empty function removes it.
 void on_tick(std::function<void()> observer);
-
-// What the front end set: held still, the end asked for, the status text, the screenshot
-// folder.
+// Whether the front end holds the machine still.
 bool held();
+// Whether the front end asked for the end.
 bool end_requested();
+// The status text the front end asked the window to show.
 const std::string& status_text();
+// The folder the front end named for screenshots.
 const std::string& screenshot_folder();
 
-// Back to the power-on state: text mode, video memory, keyboard buffer and clock
-// cleared, default registers, log empty, mode sets allowed, no observer, no front end.
+// Resetting.
+
+// Back to the power-on state: memory, keys and clock cleared, no log, observer or front end.
 void reset();
 
 }  // namespace headless

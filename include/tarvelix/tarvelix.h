@@ -9,11 +9,17 @@
 
 namespace tarvelix {
 
+// Sizes. Constants that the routines below are measured by.
+
 constexpr int kBufferSize = 1024 * 768;  // bytes of Vesa.buffert, the largest mode's picture
 constexpr int kPaletteSize = 768;        // a palette: 256 entries of red, green, blue, 0 to 63
 constexpr int kModeCount = 5;            // display modes, indices 0 to 4
 constexpr int kObjectSlots = 1000;       // slots of the image table obj, 0 to 999
 
+// Display. Mode 0 is 640 x 400, 1 is 640 x 480, 2 is 800 x 600, 3 is 1024 x 768 and 4 is
+// 320 x 200, all with 256 colours. A routine that fails leaves its text in Vesa.errormsg.
+
+// The display state's record; its one instance is Vesa.
 struct vesainfo {
     int xmax;                           // largest column, width - 1 (set by a successful init)
     int ymax;                           // largest row, height - 1 (set by a successful init)
@@ -27,10 +33,6 @@ struct vesainfo {
     std::uint8_t loaded_rgb[kPaletteSize];  // a second palette area no routine uses
     const char* errormsg;                   // the library's last error text; null until init
 };
-
-// Display. Mode 0 is 640 x 400, 1 is 640 x 480, 2 is 800 x 600, 3 is 1024 x 768 and 4 is
-// 320 x 200, all with 256 colours. A routine that fails leaves its text in Vesa.errormsg.
-
 // The display state: mode, off-screen picture, palette and last error; all zero until init.
 extern vesainfo Vesa;
 // Sets display mode 0 to 4; 0 when it is set, 1 when not ("VESA INIT FAILED").
@@ -49,7 +51,7 @@ std::uint8_t getpixel(int x, int y);
 // Fills the whole picture with colour col; the result means nothing.
 int cls(std::uint8_t col);
 
-// Palette: 256 colours of red, green and blue, 0 to 63 each.
+// Palette. 256 colours of red, green and blue, 0 to 63 each.
 
 // Sets all 256 colours from the first 768 bytes of a palette file ("LOAD_PAL FILEERROR").
 void load_pal(const char* filename);
@@ -62,7 +64,7 @@ void getpal(std::uint8_t* buffer);
 // Colours 0 to 188 become a grey ramp from black to white; 189 to 255 stay as they are.
 void graypal_191();
 
-// Lines, rectangles and bars: corners in any order, both included.
+// Lines, rectangles and bars. Corners and ends in any order, both included.
 
 // The line from (x1, y1) to (x2, y2) in colour c.
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t c);
@@ -85,7 +87,7 @@ void circle(int x1, int y1, int r, std::uint8_t col);
 // Paints the 4-connected region round (sx, sy) in colour c (low 8 bits); 1 when out of memory.
 std::uint8_t fill(int sx, int sy, int c);
 
-// Text in an 8 x 8 font of the characters 32 to 255 (code page 437).
+// Text. An 8 x 8 font of the characters 32 to 255 (code page 437).
 
 // 1 once a font has been loaded; before, printchar and textxy draw nothing.
 extern std::uint8_t textloaded;
@@ -118,14 +120,14 @@ void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
 // Copies the picture's bytes first to last (row after row from 0) to destination.
 void GETPART(int first, int last, std::uint8_t* destination);
 
-// Compressed screens: the picture's size, the palette, then runs of one colour.
+// Compressed screens. The picture's size, the palette, then runs of one colour.
 
 // Saves the picture and the palette as a compressed screen file.
 void save_mca_lfb(const char* filename);
 // Loads a compressed screen file of the mode's size, and its palette when Vesa.setpal is 1.
 void load_mca_lfb(const char* filename);
 
-// Zones: up to 100 rectangles, each with a value, to find what a point lies on.
+// Zones. Up to 100 rectangles, each with a value, to find what a point lies on.
 
 // Adds the zone (x1, y1)-(x2, y2) with value ret; its index, or -1 when 100 are in use.
 std::int16_t addzone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "assets/gallery.h"
+#include "version_option.h"
 
 int main(int argc, char** argv) {
+    if (programs::print_version_if_asked(argc, argv, "tarvelix-demo")) return 0;
     constexpr int kFailed = 2;
     if (argc != 2) {
         std::cerr << "Usage: tarvelix-demo OUT.png\n"

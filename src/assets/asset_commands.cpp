@@ -7,8 +7,8 @@
 #include "assets/font_source.h"
 #include "assets/palette_source.h"
 #include "assets/picture_files.h"
-#include "files/whole_files.h"
 #include "files/png_pictures.h"
+#include "files/whole_files.h"
 
 namespace assets {
 namespace {
@@ -44,7 +44,7 @@ bool read_text(const std::string& path, std::string* text, std::string* error) {
 
 bool write_text(const std::string& path, const std::string& text, std::string* error) {
     return files::write_file_atomically(path, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                 text.size(), error);
+                                        text.size(), error);
 }
 
 // A palette file's first 768 bytes, checked.

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "tarvelix/version.h"
+
 namespace frontend {
 
 const char* const kUsage =

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "files/png_pictures.h"
 #include "platform/key_delivery.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
@@ -53,6 +54,27 @@ const std::uint8_t* video_memory() {
 const std::uint8_t* colour_registers() {
     return pc::colour_registers();
 }
+
+// The picture in the size of the mode set, each pixel's index with the colour registers
+// widened to 8 bits as the palette. Text mode has no picture to write.
+bool save_screenshot(const std::string& path, std::string* error) {
+    // The picture lies at the start of video memory in every mode: the banked modes show it
+    // window after window, and mode 13h through the window at position 0.
+    const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+    if (size.width == 0) {
+        if (error != nullptr) *error = path + ": the machine shows no picture (text mode)";
+        return false;
+    }
+    png_pictures::Picture picture;
+    picture.width = size.width;
+    picture.height = size.height;
+    const std::uint8_t* memory = pc::video_memory();
+    picture.pixels.assign(memory, memory + static_cast<std::size_t>(size.width) * size.height);
+    picture.palette = png_pictures::widen_palette(pc::colour_registers());
+    std::string ignored;
+    return png_pictures::write_png(path, picture, error != nullptr ? error : &ignored);
+}
+
 const std::vector<int>& window_log() {
     return g_window_log;
 }
@@ -108,6 +130,8 @@ const std::string& screenshot_folder() {
     return g_screenshot_folder;
 }
 
+// Video memory, BIOS data area and clock cleared, the default colour registers, text mode,
+// the log empty, mode sets allowed, no frame observer and no front end.
 void reset() {
     pc::reset();
     key_delivery::reset();

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace runner {
 
 bool parse_frame_number(const std::string& text, long* frame) {

@@ -38,7 +38,6 @@ struct Options {
 // message in error.
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
-
 // The runner's usage text.
 extern const char* const kRunnerUsage;
 

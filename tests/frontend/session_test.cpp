@@ -23,12 +23,12 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
-#include "tarvelix/headless.h"
-#include "tarvelix/tarvelix.h"
 #include "platform/hooks.h"
 #include "runner/trace.h"
 #include "support/file_bytes.h"
 #include "support/headless_fixture.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
 
 namespace frontend {
 using namespace tarvelix;

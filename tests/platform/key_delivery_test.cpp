@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tarvelix/headless.h"
 #include "platform/hooks.h"
 #include "platform/platform.h"
+#include "tarvelix/headless.h"
 
 namespace {
 

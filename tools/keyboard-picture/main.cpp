@@ -9,6 +9,7 @@
 #include "files/png_pictures.h"
 #include "tarvelix/headless.h"
 #include "tarvelix/tarvelix.h"
+#include "version_option.h"
 
 using namespace tarvelix;
 
@@ -228,6 +229,7 @@ bool save(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (programs::print_version_if_asked(argc, argv, "tarvelix-keyboard-picture")) return 0;
     if (argc != 4) {
         std::fprintf(stderr, "Usage: tarvelix-keyboard-picture FONT PALETTE OUT.png\n");
         return kExitBadUse;

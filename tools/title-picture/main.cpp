@@ -6,8 +6,10 @@
 
 #include "assets/title_picture.h"
 #include "files/whole_files.h"
+#include "version_option.h"
 
 int main(int argc, char** argv) {
+    if (programs::print_version_if_asked(argc, argv, "tarvelix-title-picture")) return 0;
     constexpr int kFailed = 2;
     if (argc != 3) {
         std::cerr << "Usage: tarvelix-title-picture FONT OUT\n"
