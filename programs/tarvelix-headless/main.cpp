@@ -1,6 +1,9 @@
-// tarvelix-headless: plays the game on the headless machine from a key script.
+// tarvelix-headless: plays the game on the headless machine from a key script, alone or as
+// one machine of a game across machines.
+#include "netplay/headless_netplay.h"
 #include "runner/headless_run.h"
 
 int main(int argc, char** argv) {
+    if (netplay::wants_netplay(argc, argv)) return netplay::run_headless_netplay(argc, argv);
     return runner::run_headless(argc, argv);
 }

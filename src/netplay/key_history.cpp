@@ -19,7 +19,11 @@ std::string token(std::uint8_t code) {
 }  // namespace
 
 void add_to_history(long frame, const FrameRecord& record, KeyHistory* history) {
-    if (record.end) history->end_frame = frame;
+    // The game ends in that frame by an Escape typed alone: its keys would turn nothing.
+    if (record.end) {
+        history->end_frame = frame;
+        return;
+    }
     std::vector<std::uint8_t> keys;
     merged_keys(record, &keys);
     if (keys.empty()) return;

@@ -482,7 +482,8 @@ struct Session::State {
         }
         const long first = digests.frame;
         const long last = first + digests.frame_count - 1;
-        if (last > confirmed || first <= confirmed - kRing) {
+        // A machine sends its digest of a frame before it has that frame's keys.
+        if (last > confirmed + 1 || first <= confirmed - kRing) {
             ++drops.out_of_order;
             return;
         }
@@ -539,7 +540,14 @@ struct Session::State {
         return who + " left";
     }
 
+    // Whether the last frame has been merged: machines that go now just say goodbye.
+    bool game_over() const { return end_frame >= 0 && confirmed >= end_frame; }
+
     void host_lost(Connection* c, LeftReason reason) {
+        if (started && game_over()) {
+            c->stage = Connection::Stage::kGone;
+            return;
+        }
         if (started) {
             MachineState* m = machine_of(c);
             if (m != nullptr) drop_machine(m, reason);
@@ -1184,8 +1192,10 @@ bool Session::wait_for_start(GameStart* start, int timeout_ms, std::string* erro
             *error = "the host left before the game began";
             return false;
         }
-        if (timeout_ms >= 0 && s.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-            !s.started && !s.host_gone) {
+        if (timeout_ms < 0) {
+            s.changed.wait(lock);
+        } else if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+                   !s.started && !s.host_gone) {
             error->clear();
             return false;
         }
