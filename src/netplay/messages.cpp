@@ -47,6 +47,11 @@ class Reader {
         return u32(value) && (*value < kFrameLimit || *value == kNoFrame);
     }
     bool finished() const { return at_ == size_; }
+    // What follows is of a layout this version does not know.
+    bool skip_rest() {
+        at_ = size_;
+        return true;
+    }
 
   private:
     bool fail() {
@@ -179,14 +184,14 @@ bool read_fields(Reader& in, Message* m) {
         case MessageType::kChallenge: {
             std::uint8_t wanted = 0;
             if (!in.u16(&m->version)) return false;
-            if (m->version != kProtocolVersion) return true;
+            if (m->version != kProtocolVersion) return in.skip_rest();
             if (!in.bytes(m->nonce, kNonceBytes) || !in.u8(&wanted) || wanted > 1) return false;
             m->password_wanted = wanted == 1;
             return true;
         }
         case MessageType::kHello:
             if (!in.u16(&m->version)) return false;
-            if (m->version != kProtocolVersion) return true;
+            if (m->version != kProtocolVersion) return in.skip_rest();
             if (!in.u64(&m->data_digest) || !read_role(in, &m->role) || m->role == Role::kHost) {
                 return false;
             }
