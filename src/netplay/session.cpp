@@ -31,6 +31,9 @@ constexpr int kRoundTrips = 8;       // the last round trips kept per joiner
 constexpr int kRoundTripsToStart = 4;
 constexpr double kMeasureLimitMs = 3000;  // the start waits this long at most for them
 constexpr double kKeepAliveMs = 200;
+// ENet's own timeout lies past the session's silence limit, so that the session, which says
+// who fell silent, is the one that notices.
+constexpr enet_uint32 kEnetTimeoutMs = 10000;
 constexpr double kGoodbyeMs = 1000;
 constexpr int kPacingSamples = 32;
 constexpr double kPacingMarginMs = 4;  // keys should be there this early
@@ -810,6 +813,7 @@ struct Session::State {
     }
 
     void on_connect(ENetPeer* peer) {
+        enet_peer_timeout(peer, 0, kEnetTimeoutMs, kEnetTimeoutMs);
         if (!is_host) return;
         auto c = std::make_unique<Connection>();
         c->peer = peer;
@@ -905,7 +909,11 @@ struct Session::State {
         for (auto& owned : connections) {
             Connection* c = owned.get();
             if (c->stage == Connection::Stage::kGone) continue;
-            if (now - c->last_heard_ms > kSilenceLimitMs) {
+            // A stranger that has not said a good hello in that time goes too, however much
+            // else it sends.
+            const bool stranger = c->stage == Connection::Stage::kChallenged &&
+                                  now - c->connected_ms > kSilenceLimitMs;
+            if (now - c->last_heard_ms > kSilenceLimitMs || stranger) {
                 if (c->stage == Connection::Stage::kMember) host_lost(c, LeftReason::kSilent);
                 enet_peer_disconnect_now(c->peer, kByeDropped);
                 c->peer = nullptr;

@@ -164,6 +164,8 @@ struct UdpRelay::Work {
     }
 };
 
+UdpRelay::UdpRelay() = default;
+
 UdpRelay::~UdpRelay() {
     stop();
 }

@@ -29,7 +29,7 @@ struct RelayCounts {
 
 class UdpRelay {
   public:
-    UdpRelay() = default;
+    UdpRelay();
     UdpRelay(const UdpRelay&) = delete;
     UdpRelay& operator=(const UdpRelay&) = delete;
     ~UdpRelay();
