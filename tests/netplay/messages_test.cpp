@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,12 @@ struct Damage {
     const char* name;
     Bytes bytes;
 };
+
+// Cases print as their names, so that test names are the same in every build.
+void PrintTo(const Damage& c, std::ostream* out) {
+    *out << c.name;
+}
+
 
 class MalformedMessage : public ::testing::TestWithParam<Damage> {};
 

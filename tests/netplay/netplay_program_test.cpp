@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +370,12 @@ struct Refusal {
     bool other_palette;  // the joiner's default.pal differs
     const char* message;
 };
+
+// Cases print as their names, so that test names are the same in every build.
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
+}
+
 
 class RefusedMachine : public NetplayGame, public ::testing::WithParamInterface<Refusal> {};
 

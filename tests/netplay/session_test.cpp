@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,12 @@ struct Refusal {
     std::uint8_t join_worms;
     const char* message;
 };
+
+// Cases print as their names, so that test names are the same in every build.
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
+}
+
 
 class RefusedJoin : public ::testing::TestWithParam<Refusal> {};
 
