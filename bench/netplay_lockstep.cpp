@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
     }
     for (auto& thread : runs) thread.join();
 
-    std::printf("| Round trip | Jitter | Loss | Input delay | Frames | Waited, host | Waited, "
-                "joiners | Longest wait |\n");
+    std::printf(
+        "| Round trip | Jitter | Loss | Input delay | Frames | Waited, host | Waited, "
+        "joiners | Longest wait |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     int status = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -157,14 +158,14 @@ int main(int argc, char** argv) {
             if (r.longest_ms[m] > longest) longest = r.longest_ms[m];
             if (r.digests[m] != r.digests[0]) status = 1;
         }
-        std::printf("| %.0f ms | %.1f ms | %.0f%% | %d frames (%.0f ms) | %ld | %.3f%% | %.3f%% | "
-                    "%.0f ms |\n",
-                    round_trips[i], round_trips[i] / 4, loss * 100, r.input_delay,
-                    r.input_delay * netplay::kFrameMs, r.frames[0],
-                    100.0 * static_cast<double>(r.waited[0]) / static_cast<double>(r.frames[0]),
-                    100.0 * static_cast<double>(joiner_waited) /
-                        static_cast<double>(joiner_frames),
-                    longest);
+        std::printf(
+            "| %.0f ms | %.1f ms | %.0f%% | %d frames (%.0f ms) | %ld | %.3f%% | %.3f%% | "
+            "%.0f ms |\n",
+            round_trips[i], round_trips[i] / 4, loss * 100, r.input_delay,
+            r.input_delay * netplay::kFrameMs, r.frames[0],
+            100.0 * static_cast<double>(r.waited[0]) / static_cast<double>(r.frames[0]),
+            100.0 * static_cast<double>(joiner_waited) / static_cast<double>(joiner_frames),
+            longest);
     }
     if (status != 0) std::printf("The machines did not all play the same frames.\n");
     return status;

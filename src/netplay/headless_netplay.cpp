@@ -54,10 +54,10 @@ struct NetplayOptions {
 };
 
 bool is_netplay_option(const std::string& name) {
-    static const char* const kNames[] = {"--host",         "--peers",         "--join",
-                                         "--watch",        "--worms",         "--local-players",
-                                         "--input-delay",  "--password-file", "--password",
-                                         "--record",       "--mismatch-keys"};
+    static const char* const kNames[] = {"--host",        "--peers",         "--join",
+                                         "--watch",       "--worms",         "--local-players",
+                                         "--input-delay", "--password-file", "--password",
+                                         "--record",      "--mismatch-keys"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -96,8 +96,8 @@ bool parse_host_port(const std::string& text, NetplayOptions* options, std::stri
     return true;
 }
 
-bool set_netplay_option(const std::string& name, const std::string& value,
-                        NetplayOptions* options, std::string* error) {
+bool set_netplay_option(const std::string& name, const std::string& value, NetplayOptions* options,
+                        std::string* error) {
     if (name == "--password") {
         *error =
             "--password would show the password to every user of this computer; put it in a "
@@ -284,8 +284,10 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
         const FrameState state = session.wait_for_frame(frame, kWaitStepMs, &record);
         tell_notices();
         if (state == FrameState::kReady) {
-            if (record.end) typed->assign(1, kEscapeCode);
-            else merged_keys(record, typed);
+            if (record.end)
+                typed->assign(1, kEscapeCode);
+            else
+                merged_keys(record, typed);
             return;
         }
         if (state == FrameState::kEnded) return end_early(typed);
@@ -319,9 +321,10 @@ int finish_machine(long last_frame) {
     say(line);
     if (!g_machine.options.record_file.empty()) {
         std::string error;
-        const std::string comment = "The merged keys of a game across machines.\nReplay: "
-                                    "tarvelix-headless " +
-                                    g_machine.game_argument + " --keys FILE";
+        const std::string comment =
+            "The merged keys of a game across machines.\nReplay: "
+            "tarvelix-headless " +
+            g_machine.game_argument + " --keys FILE";
         if (!write_history(session.history(), comment, g_machine.options.record_file, &error)) {
             say(error);
             if (g_machine.status == 0) g_machine.status = runner::kStatusOutputFailed;
@@ -390,8 +393,8 @@ int run_headless_netplay(int argc, const char* const* argv) {
         // The game's own reading of its argument decides the mode and the worms in play.
         std::vector<const char*> game_argv = {"tarvelix"};
         if (run.has_game_argument) game_argv.push_back(run.game_argument.c_str());
-        const auto arguments = game::read_arguments(static_cast<int>(game_argv.size()),
-                                                    game_argv.data());
+        const auto arguments =
+            game::read_arguments(static_cast<int>(game_argv.size()), game_argv.data());
         if (arguments.usage) return refuse("the game's argument must not start with '-'");
         HostSettings settings;
         settings.port = static_cast<std::uint16_t>(net.port);
@@ -400,7 +403,8 @@ int run_headless_netplay(int argc, const char* const* argv) {
         const int local = net.local_players >= 0 ? net.local_players : 1;
         settings.worms = net.worms;
         if (net.worms == 0) {
-            if (local > arguments.players) return refuse("--local-players asks for more worms than are in play");
+            if (local > arguments.players)
+                return refuse("--local-players asks for more worms than are in play");
             settings.worms = static_cast<std::uint8_t>((1u << local) - 1);
         } else if (net.worms >> arguments.players != 0) {
             return refuse("--worms names a worm that is not in play");

@@ -31,7 +31,8 @@ void add_to_history(long frame, const FrameRecord& record, KeyHistory* history) 
         history->complete = false;
         return;
     }
-    for (int i = 0; i < 4; ++i) history->bytes.push_back(static_cast<std::uint8_t>(frame >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        history->bytes.push_back(static_cast<std::uint8_t>(frame >> (8 * i)));
     history->bytes.push_back(static_cast<std::uint8_t>(keys.size()));
     history->bytes.insert(history->bytes.end(), keys.begin(), keys.end());
 }
@@ -54,7 +55,8 @@ std::string history_script(const KeyHistory& history, const std::string& comment
         const std::size_t count = bytes[at + 4];
         at += 5;
         text += std::to_string(frame);
-        for (std::size_t i = 0; i < count && at < bytes.size(); ++i) text += " " + token(bytes[at++]);
+        for (std::size_t i = 0; i < count && at < bytes.size(); ++i)
+            text += " " + token(bytes[at++]);
         text += "\n";
     }
     if (history.end_frame >= 0) text += std::to_string(history.end_frame) + " esc\n";

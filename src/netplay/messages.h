@@ -19,8 +19,8 @@ constexpr int kMaxKeysPerFrame = 8;            // one key per worm: a worm turns
 constexpr int kMaxFramesPerMessage = 8;
 constexpr int kNonceBytes = 16;
 constexpr int kProofBytes = 32;
-constexpr int kMaxInputDelay = 60;          // frames, about 0.86 s
-constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;  // "none" in a frame field
+constexpr int kMaxInputDelay = 60;                 // frames, about 0.86 s
+constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;     // "none" in a frame field
 constexpr std::uint32_t kFrameLimit = 0x7FFFFFFF;  // frame fields other than kNoFrame stay below
 
 enum class MessageType : std::uint8_t {
@@ -46,14 +46,14 @@ enum class Role : std::uint8_t { kPlayer = 0, kWatcher = 1, kHost = 2 };
 
 // Why the host refused a join; the joiner words the message itself.
 enum class RefuseReason : std::uint8_t {
-    kVersion = 1,     // detail: nothing (the versions are in the challenge and the hello)
-    kDataFiles,       // the data files differ from the host's
-    kPassword,        // missing or wrong password
-    kStarted,         // the game has begun
-    kFull,            // no room for another machine
-    kWormTaken,       // detail: the worm (0 to 7)
-    kWormNotInPlay,   // detail: the worm (0 to 7)
-    kNoFreeWorm,      // fewer free worms than asked for
+    kVersion = 1,    // detail: nothing (the versions are in the challenge and the hello)
+    kDataFiles,      // the data files differ from the host's
+    kPassword,       // missing or wrong password
+    kStarted,        // the game has begun
+    kFull,           // no room for another machine
+    kWormTaken,      // detail: the worm (0 to 7)
+    kWormNotInPlay,  // detail: the worm (0 to 7)
+    kNoFreeWorm,     // fewer free worms than asked for
 };
 constexpr int kRefuseReasons = 8;
 
@@ -93,33 +93,33 @@ struct MachineEntry {
 // size, so that no message makes its reader allocate.
 struct Message {
     MessageType type = MessageType::kWaiting;
-    std::uint16_t version = kProtocolVersion;        // challenge, hello
-    std::uint8_t nonce[kNonceBytes] = {};            // challenge
-    bool password_wanted = false;                    // challenge
-    std::uint64_t data_digest = 0;                   // hello
-    Role role = Role::kPlayer;                       // hello
-    std::uint8_t worms = 0;                          // hello (asked for; 0: any), welcome
-    std::uint8_t local_players = 0;                  // hello: how many worms, when worms is 0
-    std::uint8_t proof[kProofBytes] = {};            // hello
-    std::uint8_t machine = 0;                        // welcome, left
-    RefuseReason reason = RefuseReason::kVersion;    // refuse
-    std::uint8_t detail = 0;                         // refuse
-    LeftReason left_reason = LeftReason::kLeft;      // left
-    std::uint8_t mode = 0;                           // start: display mode 0 to 3
-    std::uint8_t players = 0;                        // start: worms in play, 2 to 8
-    std::uint32_t end_frame = kNoFrame;              // start
-    std::uint8_t input_delay = 0;                    // start
-    std::uint8_t you = 0;                            // start: the receiver's machine number
-    std::uint8_t machine_count = 0;                  // lobby, start
-    MachineEntry machines[kMaxMachines];             // lobby, start
-    std::uint32_t frame = 0;  // first frame of input, frames, digests; frame of left, leave,
-                              // mismatch, waiting
-    std::uint8_t frame_count = 0;                    // input, frames, digests
-    FrameInput inputs[kMaxFramesPerMessage];         // input
-    FrameRecord records[kMaxFramesPerMessage];       // frames
+    std::uint16_t version = kProtocolVersion;      // challenge, hello
+    std::uint8_t nonce[kNonceBytes] = {};          // challenge
+    bool password_wanted = false;                  // challenge
+    std::uint64_t data_digest = 0;                 // hello
+    Role role = Role::kPlayer;                     // hello
+    std::uint8_t worms = 0;                        // hello (asked for; 0: any), welcome
+    std::uint8_t local_players = 0;                // hello: how many worms, when worms is 0
+    std::uint8_t proof[kProofBytes] = {};          // hello
+    std::uint8_t machine = 0;                      // welcome, left
+    RefuseReason reason = RefuseReason::kVersion;  // refuse
+    std::uint8_t detail = 0;                       // refuse
+    LeftReason left_reason = LeftReason::kLeft;    // left
+    std::uint8_t mode = 0;                         // start: display mode 0 to 3
+    std::uint8_t players = 0;                      // start: worms in play, 2 to 8
+    std::uint32_t end_frame = kNoFrame;            // start
+    std::uint8_t input_delay = 0;                  // start
+    std::uint8_t you = 0;                          // start: the receiver's machine number
+    std::uint8_t machine_count = 0;                // lobby, start
+    MachineEntry machines[kMaxMachines];           // lobby, start
+    std::uint32_t frame = 0;       // first frame of input, frames, digests; frame of left, leave,
+                                   // mismatch, waiting
+    std::uint8_t frame_count = 0;  // input, frames, digests
+    FrameInput inputs[kMaxFramesPerMessage];           // input
+    FrameRecord records[kMaxFramesPerMessage];         // frames
     std::uint64_t digests[kMaxFramesPerMessage] = {};  // digests
-    std::uint16_t machine_mask = 0;                  // mismatch, waiting: bit m: machine m
-    std::uint32_t stamp = 0;                         // ping, pong: milliseconds of the sender
+    std::uint16_t machine_mask = 0;                    // mismatch, waiting: bit m: machine m
+    std::uint32_t stamp = 0;                           // ping, pong: milliseconds of the sender
 };
 
 enum class DecodeResult {

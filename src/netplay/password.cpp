@@ -6,8 +6,8 @@
 #include <sodium.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,9 +30,9 @@ PasswordKey password_key(const std::string& password) {
     start_sodium();
     PasswordKey key;
     key.set = true;
-    crypto_generichash(key.key, sizeof key.key, reinterpret_cast<const unsigned char*>(password.data()),
-                       password.size(), reinterpret_cast<const unsigned char*>(kContext),
-                       sizeof kContext - 1);
+    crypto_generichash(key.key, sizeof key.key,
+                       reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                       reinterpret_cast<const unsigned char*>(kContext), sizeof kContext - 1);
     return key;
 }
 
@@ -53,8 +53,8 @@ bool read_password_file(const std::string& path, PasswordKey* key, std::string* 
         *error = path + ": the password file's first line is empty";
         good = false;
     } else if (length > kMaxPasswordBytes) {
-        *error = path + ": the password is longer than " + std::to_string(kMaxPasswordBytes) +
-                 " bytes";
+        *error =
+            path + ": the password is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
         good = false;
     } else {
         std::string password(text.data(), length);

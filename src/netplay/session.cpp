@@ -27,7 +27,7 @@ constexpr long kRing = 256;          // frames kept in flight; above twice the l
 constexpr int kSparePeers = 8;       // connections beyond the machines, for refusals
 constexpr double kLobbyPingMs = 50;
 constexpr double kGamePingMs = 500;
-constexpr int kRoundTrips = 8;       // the last round trips kept per joiner
+constexpr int kRoundTrips = 8;  // the last round trips kept per joiner
 constexpr int kRoundTripsToStart = 4;
 constexpr double kMeasureLimitMs = 3000;  // the start waits this long at most for them
 constexpr double kKeepAliveMs = 200;
@@ -176,8 +176,12 @@ struct Session::State {
 
     // A joiner's connection to the host and what it learned.
     Connection link;
-    enum class JoinStage { kConnecting, kHelloSent, kMember, kFailed } join_stage =
-        JoinStage::kConnecting;
+    enum class JoinStage {
+        kConnecting,
+        kHelloSent,
+        kMember,
+        kFailed
+    } join_stage = JoinStage::kConnecting;
     std::string join_error;
     std::vector<MachineEntry> lobby_table;
     bool host_gone = false;
@@ -212,8 +216,8 @@ struct Session::State {
         if (to == nullptr || to->peer == nullptr || to->stage == Connection::Stage::kGone) return;
         std::uint8_t bytes[kMaxMessageBytes];
         const std::size_t size = encode_message(message, bytes);
-        ENetPacket* packet = enet_packet_create(
-            bytes, size, channel == kReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        ENetPacket* packet =
+            enet_packet_create(bytes, size, channel == kReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (packet == nullptr) return;
         if (enet_peer_send(to->peer, channel, packet) != 0) enet_packet_destroy(packet);
         to->last_sent_ms = now_ms();
@@ -236,8 +240,9 @@ struct Session::State {
         for (const auto& c : connections) {
             if (c->stage == Connection::Stage::kMember) list.push_back(c.get());
         }
-        std::sort(list.begin(), list.end(),
-                  [](const Connection* a, const Connection* b) { return a->join_order < b->join_order; });
+        std::sort(list.begin(), list.end(), [](const Connection* a, const Connection* b) {
+            return a->join_order < b->join_order;
+        });
         return list;
     }
 
@@ -407,8 +412,10 @@ struct Session::State {
         }
         const long first = input.frame;
         if (channel == kReliable && first != m->reliable_next) {
-            if (first < m->reliable_next) ++drops.replayed;
-            else ++drops.out_of_order;
+            if (first < m->reliable_next)
+                ++drops.replayed;
+            else
+                ++drops.out_of_order;
             return;
         }
         for (int i = 0; i < input.frame_count; ++i) {
@@ -703,8 +710,10 @@ struct Session::State {
     void join_frames(const Message& frames, enet_uint8 channel) {
         const long first = frames.frame;
         if (channel == kReliable && first != reliable_next_record) {
-            if (first < reliable_next_record) ++drops.replayed;
-            else ++drops.out_of_order;
+            if (first < reliable_next_record)
+                ++drops.replayed;
+            else
+                ++drops.out_of_order;
             return;
         }
         for (int i = 0; i < frames.frame_count; ++i) {
@@ -842,8 +851,10 @@ struct Session::State {
             case DecodeResult::kOk:
                 break;
         }
-        if (is_host) host_receive(c, message, channel);
-        else join_receive(message, channel);
+        if (is_host)
+            host_receive(c, message, channel);
+        else
+            join_receive(message, channel);
     }
 
     void on_disconnect(ENetPeer* peer, enet_uint32 data) {
@@ -975,8 +986,10 @@ struct Session::State {
             if (stop) break;
             serve();
             const double now = now_ms();
-            if (is_host) host_timers(now);
-            else join_timers(now);
+            if (is_host)
+                host_timers(now);
+            else
+                join_timers(now);
             flush();
         }
     }
@@ -1113,8 +1126,7 @@ std::vector<MachineEntry> Session::lobby() const {
 bool Session::wait_for_joiners(int joiners, int timeout_ms) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     double all_joined_ms = -1;
     for (;;) {
         const auto list = s.members();
@@ -1152,8 +1164,8 @@ GameStart Session::start() {
     game.mode = s.host_settings.mode;
     game.players = s.host_settings.players;
     game.end_frame = s.host_settings.end_frame;
-    game.input_delay = s.host_settings.input_delay > 0 ? s.host_settings.input_delay
-                                                       : input_delay_for(worst);
+    game.input_delay =
+        s.host_settings.input_delay > 0 ? s.host_settings.input_delay : input_delay_for(worst);
     game.you = 0;
     game.machines = s.host_lobby();
     s.end_frame = game.end_frame;
@@ -1189,8 +1201,7 @@ GameStart Session::start() {
 bool Session::wait_for_start(GameStart* start, int timeout_ms, std::string* error) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (s.started) {
             *start = s.game;
@@ -1202,8 +1213,8 @@ bool Session::wait_for_start(GameStart* start, int timeout_ms, std::string* erro
         }
         if (timeout_ms < 0) {
             s.changed.wait(lock);
-        } else if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-                   !s.started && !s.host_gone) {
+        } else if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout && !s.started &&
+                   !s.host_gone) {
             error->clear();
             return false;
         }
@@ -1283,8 +1294,7 @@ void Session::send_digest(long frame, std::uint64_t digest) {
 FrameState Session::wait_for_frame(long frame, int timeout_ms, FrameRecord* record) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (s.end != GameEnd::kNone) return FrameState::kEnded;
         RecordSlot& slot = s.records[frame % kRing];
@@ -1309,9 +1319,8 @@ FrameState Session::wait_for_frame(long frame, int timeout_ms, FrameRecord* reco
         }
         if (!s.is_host && s.host_gone) {
             s.end = s.host_bye == kByeDropped ? GameEnd::kDropped : GameEnd::kHostLeft;
-            s.end_message = s.end == GameEnd::kDropped
-                                ? "the host dropped this machine"
-                                : "the host left the game";
+            s.end_message = s.end == GameEnd::kDropped ? "the host dropped this machine"
+                                                       : "the host left the game";
             return FrameState::kEnded;
         }
         if (s.waiting_frame != frame) {

@@ -48,7 +48,7 @@ struct GameStart {
     int players = 2;
     long end_frame = -1;
     int input_delay = 1;
-    std::uint8_t you = 0;                 // this machine's number (the host is 0)
+    std::uint8_t you = 0;                // this machine's number (the host is 0)
     std::vector<MachineEntry> machines;  // the host first, then the joiners in join order
 };
 

@@ -188,8 +188,7 @@ bool prepare_run(const Options& options, std::string* error) {
     if (g_run.front_end.keys) {
         g_run.end_frame = -1;
     } else {
-        g_run.end_frame =
-            options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
+        g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
     }
 
     headless::on_frame_complete(on_picture);

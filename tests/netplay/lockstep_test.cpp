@@ -15,8 +15,9 @@ TEST(Lockstep, TheInputDelayCoversTheRoundTripAndAMargin) {
     const struct {
         double round_trip_ms;
         int delay;
-    } cases[] = {{-5, 2}, {0, 2}, {1, 2}, {7, 2}, {8, 3}, {20, 3}, {49, 5}, {100, 9},
-                 {10000, kMaxInputDelay}};
+    } cases[] = {{-5, 2}, {0, 2},   {1, 2},
+                 {7, 2},  {8, 3},   {20, 3},
+                 {49, 5}, {100, 9}, {10000, kMaxInputDelay}};
     for (const auto& c : cases) {
         EXPECT_EQ(input_delay_for(c.round_trip_ms), c.delay) << c.round_trip_ms << " ms";
     }
@@ -53,7 +54,9 @@ std::string keys_of(const FrameInput& input) {
 
 // Only the first key of each worm the machine steers travels; Escape is told apart.
 TEST(Lockstep, OnlyTheFirstKeyOfEachOwnWormTravels) {
-    const std::string typed = "qwxq\x1b" "zcv";
+    const std::string typed =
+        "qwxq\x1b"
+        "zcv";
     const auto* codes = reinterpret_cast<const std::uint8_t*>(typed.data());
     const struct {
         std::uint8_t worms;

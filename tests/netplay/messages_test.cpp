@@ -98,7 +98,6 @@ void PrintTo(const Damage& c, std::ostream* out) {
     *out << c.name;
 }
 
-
 class MalformedMessage : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(MalformedMessage, IsRefused) {
@@ -145,23 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"StartWormNotInPlay", with(kStart, 14, 0x08)},
         Damage{"StartWormClaimedTwice", with(kStart, 14, 0x01)},
         Damage{"StartHostNotFirst", with(kStart, 10, 1)},
-        Damage{"StartDelayZero", with(kStart, 7, 0)},
-        Damage{"StartModeFour", with(kStart, 1, 4)},
+        Damage{"StartDelayZero", with(kStart, 7, 0)}, Damage{"StartModeFour", with(kStart, 1, 4)},
         Damage{"StartOneWorm", with(kStart, 2, 1)},
         Damage{"LobbyWatcherWithWorms", {5, 2, 0, 1, 2, 1, 2, 1}},
         Damage{"LobbyPlayerWithoutWorms", {5, 2, 0, 1, 2, 1, 0, 0}},
-        Damage{"RefuseUnknownReason", {4, 9, 0}},
-        Damage{"RefuseWormPastEight", {4, 6, 8}},
+        Damage{"RefuseUnknownReason", {4, 9, 0}}, Damage{"RefuseWormPastEight", {4, 6, 8}},
         Damage{"RefuseDetailWithoutWorm", {4, 3, 1}},
-        Damage{"HelloAsHost", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1,
-                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        Damage{"HelloAsHost",
+               {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         Damage{"ChallengePasswordFlagTwo",
                {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
         Damage{"WelcomeAsTheHost", {3, 0, 1}},
         Damage{"MismatchOfNoMachine", {12, 1, 0, 0, 0, 0, 0}},
-        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 4}},
-        Damage{"PingCutShort", {14, 1, 2, 3}}),
+        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 4}}, Damage{"PingCutShort", {14, 1, 2, 3}}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

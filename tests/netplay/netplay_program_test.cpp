@@ -3,6 +3,7 @@
 // equal each other and one run of the merged keys, through a relay that loses, delays,
 // reorders and duplicates too; machines killed, a host that goes, wrong passwords and data
 // files, and a flood of garbage at the host's port.
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,15 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <regex>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +51,7 @@ std::string script_text(const Script& script) {
 // The keys every machine reads, worked out from the machines' scripts the way players
 // expect: each key moved `delay` frames later, the host's first, then each joiner's in
 // join order, each only with the keys of its own worms.
-std::string merged_script(const std::vector<std::pair<Script, std::string>>& machines,
-                          long delay) {
+std::string merged_script(const std::vector<std::pair<Script, std::string>>& machines, long delay) {
     std::map<long, std::string> merged;
     for (const auto& [script, own_keys] : machines) {
         for (const auto& [frame, keys] : script) {
@@ -197,8 +195,9 @@ class NetplayGame : public ::testing::Test {
     int play_alone(const std::string& name, const std::string& argument, const std::string& keys,
                    long frames, const std::vector<std::string>& more = {}) {
         write_file(in(name, "merged.keys"), keys);
-        std::vector<std::string> arguments = {argument, "--keys", "merged.keys", "--frames",
-                                              std::to_string(frames), "--trace", "t.csv"};
+        std::vector<std::string> arguments = {
+            argument,  "--keys", "merged.keys", "--frames", std::to_string(frames),
+            "--trace", "t.csv"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         start(name, arguments);
         return finish(name);
@@ -220,10 +219,10 @@ TEST_F(NetplayGame, ThreeMachinesPlayTheGameOfTheMergedKeys) {
     write_file(in("host", "keys"), script_text(kHostKeys) + "50 esc\n");
     write_file(in("first", "keys"), script_text(kFirstKeys));
     write_file(in("second", "keys"), script_text(kSecondKeys));
-    const std::vector<std::string> outputs = {"--keys", "keys", "--trace", "t.csv", "--shot",
-                                              "45:shot.raw"};
-    std::vector<std::string> host = {"04", "--host", "0", "--peers", "2", "--input-delay", "4",
-                                     "--record", "record.keys"};
+    const std::vector<std::string> outputs = {"--keys", "keys",   "--trace",
+                                              "t.csv",  "--shot", "45:shot.raw"};
+    std::vector<std::string> host = {
+        "04", "--host", "0", "--peers", "2", "--input-delay", "4", "--record", "record.keys"};
     host.insert(host.end(), outputs.begin(), outputs.end());
     start("host", host);
     const std::string address = "127.0.0.1:" + host_port("host");
@@ -376,7 +375,6 @@ void PrintTo(const Refusal& c, std::ostream* out) {
     *out << c.name;
 }
 
-
 class RefusedMachine : public NetplayGame, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedMachine, EndsWithTheReasonAndTheHostWaitsOn) {
@@ -393,8 +391,7 @@ TEST_P(RefusedMachine, EndsWithTheReasonAndTheHostWaitsOn) {
     EXPECT_EQ(finish("joiner"), kEnded);
     EXPECT_NE(err("joiner").find(c.message), std::string::npos) << err("joiner");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(err("host").find("refused a machine at 127.0.0.1"), std::string::npos)
-        << err("host");
+    EXPECT_NE(err("host").find("refused a machine at 127.0.0.1"), std::string::npos) << err("host");
     EXPECT_EQ(waitpid(running_.at("host"), nullptr, WNOHANG), 0);  // still waiting
     for (const std::string& said : {err("host"), err("joiner")}) {
         EXPECT_EQ(said.find("swordfis"), std::string::npos) << said;
@@ -403,12 +400,18 @@ TEST_P(RefusedMachine, EndsWithTheReasonAndTheHostWaitsOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     NetplayGame, RefusedMachine,
-    ::testing::Values(
-        Refusal{"WrongPassword", {"--password-file", "secret"}, {"--password-file", "secret"},
-                false, "the host refused the join: wrong password"},
-        Refusal{"OtherDataFile", {}, {}, true,
-                "the host refused the join: the data files (fontcmca.dat, default.pal, "
-                "creator.pal, creator) differ from the host's"}),
+    ::testing::Values(Refusal{"WrongPassword",
+                              {"--password-file", "secret"},
+                              {"--password-file", "secret"},
+                              false,
+                              "the host refused the join: wrong password"},
+                      Refusal{
+                          "OtherDataFile",
+                          {},
+                          {},
+                          true,
+                          "the host refused the join: the data files (fontcmca.dat, default.pal, "
+                          "creator.pal, creator) differ from the host's"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
@@ -423,8 +426,8 @@ TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
 TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     write_file(in("host", "keys"), script_text(kHostKeys));
     write_file(in("first", "keys"), script_text(kFirstKeys));
-    start("host", {"--host", "0", "--peers", "1", "--frames", "200", "--input-delay", "3",
-                   "--keys", "keys", "--trace", "t.csv", "--record", "record.keys"});
+    start("host", {"--host", "0", "--peers", "1", "--frames", "200", "--input-delay", "3", "--keys",
+                   "keys", "--trace", "t.csv", "--record", "record.keys"});
     const int port = std::stoi(host_port("host"));
     std::atomic<bool> stop{false};
     std::atomic<long> stranger_sent{0};
@@ -463,8 +466,8 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
         close(raw);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    start("first", {"--join", "127.0.0.1:" + std::to_string(port), "--keys", "keys", "--trace",
-                    "t.csv"});
+    start("first",
+          {"--join", "127.0.0.1:" + std::to_string(port), "--keys", "keys", "--trace", "t.csv"});
     const int host_status = finish("host");
     const int first_status = finish("first");
     stop = true;

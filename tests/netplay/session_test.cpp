@@ -144,10 +144,12 @@ TEST(Session, DifferingStatesStopEveryMachineNamingTheFrameAndTheMachine) {
         GameStart joined;
         std::string ignored;
         ASSERT_TRUE(joiner->wait_for_start(&joined, 5000, &ignored));
-        by_joiner = play(joiner.get(), 500, [](long) { return std::string(); },
-                         [](long f) { return f == 20 ? 1 : same_digest(f); });
+        by_joiner = play(
+            joiner.get(), 500, [](long) { return std::string(); },
+            [](long f) { return f == 20 ? 1 : same_digest(f); });
     });
-    const Played by_host = play(host.get(), 500, [](long) { return std::string(); }, same_digest);
+    const Played by_host = play(
+        host.get(), 500, [](long) { return std::string(); }, same_digest);
     other.join();
     for (Session* session : {host.get(), joiner.get()}) {
         EXPECT_EQ(session->game_end(), GameEnd::kMismatch);
@@ -176,7 +178,6 @@ void PrintTo(const Refusal& c, std::ostream* out) {
     *out << c.name;
 }
 
-
 class RefusedJoin : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedJoin, SaysWhy) {
@@ -197,18 +198,18 @@ TEST_P(RefusedJoin, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Session, RefusedJoin,
-    ::testing::Values(
-        Refusal{"WrongPassword", "swordfish", "swordfis", 77, 0,
-                "the host refused the join: wrong password"},
-        Refusal{"NoPassword", "swordfish", nullptr, 77, 0,
-                "the host wants a password: give it with --password-file FILE"},
-        Refusal{"OtherDataFiles", nullptr, nullptr, 78, 0,
-                "the host refused the join: the data files (fontcmca.dat, default.pal, "
-                "creator.pal, creator) differ from the host's"},
-        Refusal{"WormOfTheHost", nullptr, nullptr, 77, 0x01,
-                "the host refused the join: worm 1 is taken"},
-        Refusal{"WormNotInPlay", nullptr, nullptr, 77, 0x08,
-                "the host refused the join: worm 4 is not in play"}),
+    ::testing::Values(Refusal{"WrongPassword", "swordfish", "swordfis", 77, 0,
+                              "the host refused the join: wrong password"},
+                      Refusal{"NoPassword", "swordfish", nullptr, 77, 0,
+                              "the host wants a password: give it with --password-file FILE"},
+                      Refusal{
+                          "OtherDataFiles", nullptr, nullptr, 78, 0,
+                          "the host refused the join: the data files (fontcmca.dat, default.pal, "
+                          "creator.pal, creator) differ from the host's"},
+                      Refusal{"WormOfTheHost", nullptr, nullptr, 77, 0x01,
+                              "the host refused the join: worm 1 is taken"},
+                      Refusal{"WormNotInPlay", nullptr, nullptr, 77, 0x08,
+                              "the host refused the join: worm 4 is not in play"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(Session, AJoinAfterTheStartIsRefusedAndTheGameGoesOn) {
@@ -262,7 +263,8 @@ TEST(Session, AHelloOfAnotherVersionIsRefused) {
         }
         if (!hello_sent && received.size() == 1) {
             const std::uint8_t hello[] = {2, 9, 0, 'n', 'e', 'w'};
-            enet_peer_send(peer, 0, enet_packet_create(hello, sizeof hello, ENET_PACKET_FLAG_RELIABLE));
+            enet_peer_send(peer, 0,
+                           enet_packet_create(hello, sizeof hello, ENET_PACKET_FLAG_RELIABLE));
             hello_sent = true;
         }
     }

@@ -84,15 +84,15 @@ struct UdpRelay::Work {
         const int copies = chance() < impairment.duplicate ? 2 : 1;
         if (copies == 2) ++counts.duplicated;
         for (int copy = 0; copy < copies; ++copy) {
-            double delay = impairment.delay_ms +
-                           impairment.jitter_ms * (2 * chance() - 1);
+            double delay = impairment.delay_ms + impairment.jitter_ms * (2 * chance() - 1);
             if (chance() < impairment.reorder) {
                 delay += impairment.delay_ms + impairment.jitter_ms + 5;
                 ++counts.held_back;
             }
             if (delay < 0) delay = 0;
             Pending datagram;
-            datagram.due = Clock::now() + std::chrono::microseconds(static_cast<long>(delay * 1000));
+            datagram.due =
+                Clock::now() + std::chrono::microseconds(static_cast<long>(delay * 1000));
             datagram.order = order++;
             datagram.socket = socket_fd;
             datagram.to = to;
