@@ -12,9 +12,10 @@
 namespace netplay {
 
 constexpr double kFrameMs = 1000.0 / 70.0;  // the game's frame at 70 frames a second
-// Added to the measured round trip before it becomes frames: room for jitter and for a lost
-// packet, whose keys the next packet brings a frame later.
-constexpr double kDelayMarginMs = 1.5 * kFrameMs;
+// Added to the measured round trip before it becomes frames: room for jitter, for the
+// machines' frames not starting at the same moment, and for lost packets, whose keys each
+// following packet brings again a frame later.
+constexpr double kDelayMarginMs = 2.5 * kFrameMs;
 
 // The input delay for a round trip of round_trip_ms (the worst measured between the host
 // and a joiner): the frames a key typed on one machine needs to reach every other machine

@@ -823,6 +823,10 @@ struct Session::State {
 
     void on_connect(ENetPeer* peer) {
         enet_peer_timeout(peer, 0, kEnetTimeoutMs, kEnetTimeoutMs);
+        // ENet's throttle drops unreliable packets on purpose while round trips vary; the
+        // copies of recent frames are what make a loss cheap, so they always go out.
+        enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                     ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         if (!is_host) return;
         auto c = std::make_unique<Connection>();
         c->peer = peer;

@@ -10,14 +10,14 @@
 namespace netplay {
 namespace {
 
-// A frame is 1000/70 ms; the delay covers the round trip and a frame and a half more.
+// A frame is 1000/70 ms; the delay covers the round trip and two frames and a half more.
 TEST(Lockstep, TheInputDelayCoversTheRoundTripAndAMargin) {
     const struct {
         double round_trip_ms;
         int delay;
-    } cases[] = {{-5, 2}, {0, 2},   {1, 2},
-                 {7, 2},  {8, 3},   {20, 3},
-                 {49, 5}, {100, 9}, {10000, kMaxInputDelay}};
+    } cases[] = {{-5, 3}, {0, 3},    {1, 3},
+                 {7, 3},  {8, 4},    {20, 4},
+                 {49, 6}, {100, 10}, {10000, kMaxInputDelay}};
     for (const auto& c : cases) {
         EXPECT_EQ(input_delay_for(c.round_trip_ms), c.delay) << c.round_trip_ms << " ms";
     }
