@@ -19,7 +19,6 @@
 #include <map>
 #include <ostream>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,37 +157,43 @@ class NetplayGame : public ::testing::Test {
         return true;
     }
 
+    // The number written right after the first `prefix` in text, or -1.
+    static long number_after(const std::string& text, const std::string& prefix) {
+        const std::size_t at = text.find(prefix);
+        if (at == std::string::npos) return -1;
+        std::size_t end = at + prefix.size();
+        long number = 0;
+        bool digits = false;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            number = number * 10 + (text[end++] - '0');
+            digits = true;
+        }
+        return digits ? number : -1;
+    }
+
     // The port the host says it listens on.
     std::string host_port(const std::string& name) {
-        const std::regex said("hosting on UDP port ([0-9]+)");
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline) {
-            std::smatch match;
-            const std::string text = err(name);
-            if (std::regex_search(text, match, said)) return match[1];
+            const long port = number_after(err(name), "hosting on UDP port ");
+            if (port >= 0) return std::to_string(port);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ADD_FAILURE() << "the host named no port: " << err(name);
         return "0";
     }
 
-    static long number_after(const std::string& text, const std::string& pattern) {
-        std::smatch match;
-        if (!std::regex_search(text, match, std::regex(pattern))) return -1;
-        return std::stol(match[1]);
-    }
+    long input_delay(const std::string& name) { return number_after(err(name), "input delay "); }
 
-    long input_delay(const std::string& name) {
-        return number_after(err(name), "input delay ([0-9]+) frames");
-    }
-
+    // From the line "... last frame L; W of F frames waited ...".
     long frames_waited(const std::string& name) {
-        return number_after(err(name), "([0-9]+) of [0-9]+ frames waited");
+        const std::string said = err(name);
+        const std::size_t line = said.find("last frame ");
+        if (line == std::string::npos) return -1;
+        return number_after(said.substr(line), "; ");
     }
 
-    long last_frame(const std::string& name) {
-        return number_after(err(name), "last frame ([0-9]+)");
-    }
+    long last_frame(const std::string& name) { return number_after(err(name), "last frame "); }
 
     // Plays `keys` alone with tarvelix-headless ARG --frames FRAMES, writing t.csv and the
     // shots asked for in machine `name`'s directory; its exit status.
@@ -475,7 +480,7 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     ASSERT_EQ(host_status, 0) << err("host");
     ASSERT_EQ(first_status, 0) << err("first");
     EXPECT_GT(stranger_sent.load(), 0);
-    EXPECT_GT(number_after(err("host"), "dropped messages: ([0-9]+) malformed"), 0) << err("host");
+    EXPECT_GT(number_after(err("host"), "dropped messages: "), 0) << err("host");
     EXPECT_EQ(trace("first"), trace("host"));
     const std::string merged = merged_script({{kHostKeys, "qw"}, {kFirstKeys, "zx"}}, 3);
     ASSERT_EQ(play_alone("alone", "02", merged, 200), 0);
