@@ -427,11 +427,12 @@ TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
 }
 
 // Random datagrams at the host's port, and a stranger that connects through ENet and sends
-// random messages, all through the lobby and the game: the game is the same as without.
+// random messages, all through the lobby and the game: the game is the same as without, for
+// the joiner and for a machine that watches.
 TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     write_file(in("host", "keys"), script_text(kHostKeys));
     write_file(in("first", "keys"), script_text(kFirstKeys));
-    start("host", {"--host", "0", "--peers", "1", "--frames", "200", "--input-delay", "3", "--keys",
+    start("host", {"--host", "0", "--peers", "2", "--frames", "200", "--input-delay", "3", "--keys",
                    "keys", "--trace", "t.csv", "--record", "record.keys"});
     const int port = std::stoi(host_port("host"));
     std::atomic<bool> stop{false};
@@ -473,15 +474,19 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     start("first",
           {"--join", "127.0.0.1:" + std::to_string(port), "--keys", "keys", "--trace", "t.csv"});
+    start("watcher", {"--watch", "127.0.0.1:" + std::to_string(port), "--trace", "t.csv"});
     const int host_status = finish("host");
     const int first_status = finish("first");
+    const int watcher_status = finish("watcher");
     stop = true;
     flood.join();
     ASSERT_EQ(host_status, 0) << err("host");
     ASSERT_EQ(first_status, 0) << err("first");
+    ASSERT_EQ(watcher_status, 0) << err("watcher");
     EXPECT_GT(stranger_sent.load(), 0);
     EXPECT_GT(number_after(err("host"), "dropped messages: "), 0) << err("host");
     EXPECT_EQ(trace("first"), trace("host"));
+    EXPECT_EQ(trace("watcher"), trace("host"));
     const std::string merged = merged_script({{kHostKeys, "qw"}, {kFirstKeys, "zx"}}, 3);
     ASSERT_EQ(play_alone("alone", "02", merged, 200), 0);
     EXPECT_EQ(trace("alone"), trace("host"));
