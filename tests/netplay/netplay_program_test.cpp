@@ -456,14 +456,19 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
             for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
             sendto(raw, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
             if (connected && !bytes.empty()) {
-                enet_peer_send(peer, static_cast<enet_uint8>(round % 2),
-                               enet_packet_create(bytes.data(), bytes.size(),
-                                                  round % 2 == 0 ? ENET_PACKET_FLAG_RELIABLE : 0));
-                ++stranger_sent;
+                ENetPacket* packet = enet_packet_create(
+                    bytes.data(), bytes.size(), round % 2 == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+                // A packet ENet would not take (the host has let the stranger go) is ours.
+                if (enet_peer_send(peer, static_cast<enet_uint8>(round % 2), packet) == 0) {
+                    ++stranger_sent;
+                } else {
+                    enet_packet_destroy(packet);
+                }
             }
             ENetEvent event;
             while (enet_host_service(stranger, &event, 0) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
                 if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -263,8 +263,8 @@ TEST(Session, AHelloOfAnotherVersionIsRefused) {
         }
         if (!hello_sent && received.size() == 1) {
             const std::uint8_t hello[] = {2, 9, 0, 'n', 'e', 'w'};
-            enet_peer_send(peer, 0,
-                           enet_packet_create(hello, sizeof hello, ENET_PACKET_FLAG_RELIABLE));
+            ENetPacket* packet = enet_packet_create(hello, sizeof hello, ENET_PACKET_FLAG_RELIABLE);
+            if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
             hello_sent = true;
         }
     }
