@@ -31,6 +31,10 @@ constexpr int kRoundTrips = 8;  // the last round trips kept per joiner
 constexpr int kRoundTripsToStart = 4;
 constexpr double kMeasureLimitMs = 3000;  // the start waits this long at most for them
 constexpr double kKeepAliveMs = 200;
+// A machine whose game waits this long for a frame asks for what it lacks, and asks again as
+// often while it still lacks it: a gap that the copies of recent frames missed then costs a
+// round trip or two instead of ENet's retransmissions, whose timeout doubles with each loss.
+constexpr double kResendMs = 15;
 // ENet's own timeout lies past the session's silence limit, so that the session, which says
 // who fell silent, is the one that notices.
 constexpr enet_uint32 kEnetTimeoutMs = 10000;
@@ -140,6 +144,7 @@ struct Connection {
     double last_heard_ms = 0;
     double last_sent_ms = 0;
     double last_ping_ms = 0;
+    double last_request_ms = 0;
     double round_trips[kRoundTrips] = {};
     int round_trip_count = 0;
     MachineEntry entry;  // worms and role once a member
@@ -589,6 +594,7 @@ struct Session::State {
                 if (member) return host_lost(c, LeftReason::kLeft);
                 break;
             case MessageType::kWaiting:
+                if (member && started) resend_frames(c, m.frame);
                 if (member) return;
                 break;
             case MessageType::kPong:
@@ -598,6 +604,43 @@ struct Session::State {
                 break;
         }
         ++drops.out_of_order;
+    }
+
+    // Up to a message's worth of merged frames from `frame` on, unreliably, to a joiner that
+    // said it waits for them.
+    void resend_frames(Connection* c, long frame) {
+        const long first = std::max<long>(frame, game.input_delay);
+        const long last = std::min<long>(confirmed, first + kMaxFramesPerMessage - 1);
+        if (first > last || records[first % kRing].frame != first) return;
+        Message quick;
+        quick.type = MessageType::kFrames;
+        quick.frame = static_cast<std::uint32_t>(first);
+        quick.frame_count = static_cast<std::uint8_t>(last - first + 1);
+        for (int i = 0; i < quick.frame_count; ++i) {
+            quick.records[i] = records[(first + i) % kRing].record;
+        }
+        send(c, quick, kQuick);
+    }
+
+    // A joiner's keys from `frame` on, unreliably, when the host said it waits for them.
+    void resend_inputs(long frame) {
+        if (leaving || frame < game.input_delay) return;
+        Message quick;
+        quick.type = MessageType::kInput;
+        quick.frame = static_cast<std::uint32_t>(frame);
+        quick.frame_count = 0;
+        while (quick.frame_count < kMaxFramesPerMessage) {
+            const InputSlot& slot = own_inputs[(frame + quick.frame_count) % kRing];
+            if (slot.frame != frame + quick.frame_count) break;
+            quick.inputs[quick.frame_count++] = slot.input;
+        }
+        if (quick.frame_count > 0) send(&link, quick, kQuick);
+    }
+
+    // Whether the game's thread has waited for its next frame long enough to ask for it.
+    bool long_wait(double now) const {
+        return started && end == GameEnd::kNone && waiting_frame >= 0 &&
+               now - wait_started_ms >= kResendMs;
     }
 
     void note_round_trip(Connection* c, std::uint32_t stamp) {
@@ -795,6 +838,7 @@ struct Session::State {
             case MessageType::kWaiting:
                 host_waiting_frame = m.frame;
                 host_waiting_mask = m.machine_mask;
+                if (started && (m.machine_mask >> game.you & 1) != 0) resend_inputs(m.frame);
                 return;
             case MessageType::kPing: {
                 if (join_stage != JoinStage::kMember) break;
@@ -920,6 +964,32 @@ struct Session::State {
         send(c, waiting, kQuick);
     }
 
+    // Host: tells a machine whose keys the game has waited for since kResendMs which frame
+    // lacks them; the joiner answers with its keys from that frame on.
+    void ask_for_inputs(Connection* c, double now) {
+        if (!long_wait(now) || now - c->last_request_ms < kResendMs) return;
+        const long frame = confirmed + 1;
+        const std::uint16_t missing = missing_mask(frame);
+        if (c->machine < 0 || (missing >> c->machine & 1) == 0) return;
+        Message waiting;
+        waiting.type = MessageType::kWaiting;
+        waiting.frame = static_cast<std::uint32_t>(frame);
+        waiting.machine_mask = missing;
+        send(c, waiting, kQuick);
+        c->last_request_ms = now;
+    }
+
+    // Joiner: tells the host which frame the game has waited for since kResendMs; the host
+    // answers with the merged frames from there.
+    void ask_for_frames(double now) {
+        if (!long_wait(now) || now - link.last_request_ms < kResendMs) return;
+        Message waiting;
+        waiting.type = MessageType::kWaiting;
+        waiting.frame = static_cast<std::uint32_t>(waiting_frame);
+        send(&link, waiting, kQuick);
+        link.last_request_ms = now;
+    }
+
     void host_timers(double now) {
         for (auto& owned : connections) {
             Connection* c = owned.get();
@@ -936,6 +1006,7 @@ struct Session::State {
                 continue;
             }
             if (c->stage != Connection::Stage::kMember) continue;
+            ask_for_inputs(c, now);
             const double interval = started ? kGamePingMs : kLobbyPingMs;
             if (now - c->last_ping_ms >= interval) {
                 Message ping;
@@ -976,7 +1047,10 @@ struct Session::State {
             lose_host(0);
             return;
         }
-        if (join_stage == JoinStage::kMember) keep_alive(&link, now);
+        if (join_stage == JoinStage::kMember) {
+            ask_for_frames(now);
+            keep_alive(&link, now);
+        }
     }
 
     void run() {

@@ -195,6 +195,10 @@ class NetplayGame : public ::testing::Test {
 
     long last_frame(const std::string& name) { return number_after(err(name), "last frame "); }
 
+    long longest_wait_ms(const std::string& name) {
+        return number_after(err(name), "waited (longest ");
+    }
+
     // Plays `keys` alone with tarvelix-headless ARG --frames FRAMES, writing t.csv and the
     // shots asked for in machine `name`'s directory; its exit status.
     int play_alone(const std::string& name, const std::string& argument, const std::string& keys,
@@ -302,6 +306,12 @@ TEST_F(NetplayGame, ThroughALossyJitteryRelayTheGameIsTheSame) {
     // Headless machines run as fast as the keys come, so the game waits on the network.
     EXPECT_GT(frames_waited("host"), 0) << err("host");
     EXPECT_GT(frames_waited("first"), 0) << err("first");
+    // A frame lost with all its copies is asked for again, so no wait comes near the
+    // 5 s after which a silent machine is dropped.
+    for (const char* machine : {"host", "first", "second"}) {
+        EXPECT_GE(longest_wait_ms(machine), 0) << err(machine);
+        EXPECT_LT(longest_wait_ms(machine), 2000) << err(machine);
+    }
     const test_relay::RelayCounts counts = relay.counts();
     EXPECT_GT(counts.lost, 0);
     EXPECT_GT(counts.duplicated, 0);
