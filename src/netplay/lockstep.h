@@ -15,7 +15,7 @@ constexpr double kFrameMs = 1000.0 / 70.0;  // the game's frame at 70 frames a s
 // Added to the measured round trip before it becomes frames: room for jitter, for the
 // machines' frames not starting at the same moment, and for lost packets, whose keys each
 // following packet brings again a frame later.
-constexpr double kDelayMarginMs = 2.5 * kFrameMs;
+constexpr double kDelayMarginMs = 3.5 * kFrameMs;
 
 // The input delay for a round trip of round_trip_ms (the worst measured between the host
 // and a joiner): the frames a key typed on one machine needs to reach every other machine

@@ -40,7 +40,7 @@ constexpr double kResendMs = 15;
 constexpr enet_uint32 kEnetTimeoutMs = 10000;
 constexpr double kGoodbyeMs = 1000;
 constexpr int kPacingSamples = 32;
-constexpr double kPacingMarginMs = 4;  // keys should be there this early
+constexpr double kPacingMarginMs = 1.5 * kFrameMs;  // keys should be there this early
 constexpr double kPacingStepMs = 1;
 constexpr std::size_t kMaxWaitingData = 64 * 1024;
 

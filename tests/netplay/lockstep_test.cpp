@@ -10,14 +10,14 @@
 namespace netplay {
 namespace {
 
-// A frame is 1000/70 ms; the delay covers the round trip and two frames and a half more.
+// A frame is 1000/70 ms; the delay covers the round trip and three frames and a half more.
 TEST(Lockstep, TheInputDelayCoversTheRoundTripAndAMargin) {
     const struct {
         double round_trip_ms;
         int delay;
-    } cases[] = {{-5, 3}, {0, 3},    {1, 3},
-                 {7, 3},  {8, 4},    {20, 4},
-                 {49, 6}, {100, 10}, {10000, kMaxInputDelay}};
+    } cases[] = {{-5, 4}, {0, 4},    {1, 4},
+                 {7, 4},  {8, 5},    {20, 5},
+                 {49, 7}, {100, 11}, {10000, kMaxInputDelay}};
     for (const auto& c : cases) {
         EXPECT_EQ(input_delay_for(c.round_trip_ms), c.delay) << c.round_trip_ms << " ms";
     }
