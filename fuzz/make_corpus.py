@@ -271,7 +271,31 @@ def assets_seeds():
     write("assets", "palette-file", bytes([9, 1]) + PALETTE)
 
 
+def messages_seeds():
+    """One message of each type, as the netplay decoder reads them."""
+    nonce, proof = bytes(range(16)), bytes(range(32))
+    write("messages", "challenge", bytes([1]) + u16(1) + nonce + bytes([1]))
+    write("messages", "hello", bytes([2]) + u16(1) + bytes(8) + bytes([0, 0x06, 0]) + proof)
+    write("messages", "hello-other-version", bytes([2]) + u16(9) + b"anything")
+    write("messages", "welcome", bytes([3, 1, 0x02]))
+    write("messages", "refuse-worm-taken", bytes([4, 6, 2]))
+    write("messages", "lobby", bytes([5, 3, 0, 0x01, 2, 1, 0x02, 0, 2, 0, 1]))
+    write("messages", "start", bytes([6, 1, 3]) + u32(0xFFFFFFFF) +
+          bytes([4, 1, 2, 0, 0x01, 2, 1, 0x06, 0]))
+    write("messages", "input", bytes([7]) + u32(5) + bytes([3, 1, ord("q"), 0, 2, ord("z"), ord("c")]))
+    write("messages", "frames", bytes([8]) + u32(10) +
+          bytes([2, 0, 2, 0, 1, ord("q"), 2, 1, ord("c"), 1, 0]))
+    write("messages", "digests", bytes([9]) + u32(7) + bytes([2]) + bytes(range(16)))
+    write("messages", "left", bytes([10, 2]) + u32(99) + bytes([2]))
+    write("messages", "leave", bytes([11]) + u32(40))
+    write("messages", "mismatch", bytes([12]) + u32(40) + u16(0x0006))
+    write("messages", "waiting", bytes([13]) + u32(40) + u16(0x0004))
+    write("messages", "ping", bytes([14]) + u32(123456))
+    write("messages", "pong", bytes([15]) + u32(123456))
+
+
 def main():
+    messages_seeds()
     drawing_seeds()
     loadtext_seeds()
     load_obj_seeds()

@@ -16,6 +16,10 @@ int random_number() {
     return static_cast<int>((g_next / 65536u) % 32768u);
 }
 
+std::uint32_t random_state() {
+    return g_next;
+}
+
 void seed_random(std::uint32_t seed) {
     g_next = seed;
 }

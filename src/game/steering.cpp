@@ -6,17 +6,16 @@
 
 keytable pkey[kPlayers];
 
-namespace {
-
-struct KeyPair {
-    std::uint8_t left;
-    std::uint8_t right;
-};
+namespace game {
 
 // Code page 437 codes; 132 is a with diaeresis, 39 the apostrophe.
-constexpr KeyPair kDefaultKeys[kPlayers] = {
+const KeyPair kWormKeys[kPlayers] = {
     {'q', 'w'}, {'z', 'x'}, {'c', 'v'}, {'n', 'm'}, {'k', 'l'}, {132, '\''}, {'1', '2'}, {'8', '9'},
 };
+
+}  // namespace game
+
+namespace {
 
 constexpr int kSlotBytes = 2;  // character code, then the scan code, which is not used
 
@@ -24,8 +23,8 @@ constexpr int kSlotBytes = 2;  // character code, then the scan code, which is n
 
 void load_pkey() {
     for (int n = 0; n < kPlayers; ++n) {
-        pkey[n].l = kDefaultKeys[n].left;
-        pkey[n].r = kDefaultKeys[n].right;
+        pkey[n].l = game::kWormKeys[n].left;
+        pkey[n].r = game::kWormKeys[n].right;
     }
 }
 

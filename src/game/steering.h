@@ -15,6 +15,17 @@ struct keytable {
     std::uint8_t pressed;  // 1 once the worm has turned in the current frame
 };
 
+namespace game {
+
+// Worm n's two keys as load_pkey sets them (code page 437 codes).
+struct KeyPair {
+    std::uint8_t left;
+    std::uint8_t right;
+};
+extern const KeyPair kWormKeys[kPlayers];
+
+}  // namespace game
+
 // Entry n steers worm n.
 extern keytable pkey[kPlayers];
 

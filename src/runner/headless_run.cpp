@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/keyboard.h"
@@ -38,6 +39,8 @@ struct Run {
     std::uint64_t pictures = 0;                    // pictures presented so far
     Screen screen;           // the last picture of a frame with a shot to take
     long screen_frame = -1;  // the frame that picture belongs to
+    FrontEnd front_end;
+    std::vector<std::uint8_t> typed;  // the keys the front end types in a frame
 };
 
 Run g_run;
@@ -83,10 +86,17 @@ void write_pictures(long number) {
 }
 
 void type_keys(long frame) {
+    static const std::vector<std::uint8_t> kNone;
     const auto keys = g_run.keys.find(frame);
-    if (keys == g_run.keys.end()) return;
+    const std::vector<std::uint8_t>& scripted = keys == g_run.keys.end() ? kNone : keys->second;
+    const std::vector<std::uint8_t>* typed = &scripted;
+    if (g_run.front_end.keys) {
+        g_run.typed.clear();
+        g_run.front_end.keys(frame, scripted, &g_run.typed);
+        typed = &g_run.typed;
+    }
     // Keys past what the BIOS buffer takes are lost, as on the real keyboard.
-    for (const std::uint8_t code : keys->second) headless::type(code);
+    for (const std::uint8_t code : *typed) headless::type(code);
 }
 
 // Each completed picture. The first is the title screen, frame 0, during which the keys of
@@ -125,6 +135,7 @@ void on_key_read() {
 // reached are reported.
 void finish_run() {
     std::string error;
+    const int status = g_run.front_end.finish ? g_run.front_end.finish(g_run.frame) : 0;
     if (!close_trace(&g_run.trace, &error)) fail_output(error);
     if (g_run.next_shot < g_run.shots.size()) {
         const ShotRequest& shot = g_run.shots[g_run.next_shot];
@@ -135,6 +146,10 @@ void finish_run() {
         const PictureRequest& picture = g_run.picture_requests[g_run.next_picture];
         fail_output("no picture " + std::to_string(picture.number) + " for " + picture.file +
                     ": the run presented " + std::to_string(g_run.pictures) + " pictures");
+    }
+    if (status != 0) {
+        std::fflush(stdout);
+        std::_Exit(status);
     }
 }
 
@@ -154,21 +169,15 @@ int refuse(const std::string& message) {
 
 }  // namespace
 
-int run_headless(int argc, const char* const* argv) {
-    Options options;
-    std::string error;
-    if (!parse_options(argc, argv, &options, &error)) return refuse(error);
-    if (options.help) {
-        std::fputs(kRunnerUsage, stdout);
-        return 0;
+bool prepare_run(const Options& options, std::string* error) {
+    if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, error)) {
+        return false;
     }
-    if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, &error)) {
-        return refuse(error);
-    }
-    if (!options.trace_file.empty() && !open_trace(options.trace_file, &g_run.trace, &error)) {
-        return refuse(error);
-    }
+    return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);
+}
 
+[[noreturn]] void play_run(const Options& options, FrontEnd front_end) {
+    g_run.front_end = std::move(front_end);
     g_run.shots = options.shots;
     std::stable_sort(g_run.shots.begin(), g_run.shots.end(),
                      [](const ShotRequest& a, const ShotRequest& b) { return a.frame < b.frame; });
@@ -176,7 +185,11 @@ int run_headless(int argc, const char* const* argv) {
     std::stable_sort(
         g_run.picture_requests.begin(), g_run.picture_requests.end(),
         [](const PictureRequest& a, const PictureRequest& b) { return a.number < b.number; });
-    g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
+    if (g_run.front_end.keys) {
+        g_run.end_frame = -1;
+    } else {
+        g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
+    }
 
     headless::on_frame_complete(on_picture);
     game::key_read_observer = on_key_read;
@@ -185,6 +198,18 @@ int run_headless(int argc, const char* const* argv) {
     std::vector<const char*> game_argv = {"tarvelix"};
     if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
     game_main(static_cast<int>(game_argv.size()), game_argv.data());
+}
+
+int run_headless(int argc, const char* const* argv) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &error)) return refuse(error);
+    if (options.help) {
+        std::fputs(kRunnerUsage, stdout);
+        return 0;
+    }
+    if (!prepare_run(options, &error)) return refuse(error);
+    play_run(options, FrontEnd());
 }
 
 }  // namespace runner

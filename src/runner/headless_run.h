@@ -2,6 +2,13 @@
 // typing its keys from a script and writing a trace and screenshots frame by frame.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/options.h"
+
 namespace runner {
 
 constexpr int kStatusBadArguments = 2;  // a mistake in the options or the key script
@@ -12,5 +19,27 @@ constexpr int kStatusOutputFailed = 1;  // a trace or shot could not be written
 // the program through its own quit, and the exit status is the game's, unless a trace or a
 // shot could not be written (kStatusOutputFailed, with a message on standard error).
 int run_headless(int argc, const char* const* argv);
+
+// What a front end around the runner decides instead of the runner (netplay does): the keys
+// typed in each frame, the end, and the exit status.
+struct FrontEnd {
+    // Called in every frame, frame 0 (the title screen) included, with the keys the script
+    // names for it; fills `typed` with the keys to type instead. The runner then types no
+    // Escape of its own: the front end ends the game by typing one.
+    std::function<void(long frame, const std::vector<std::uint8_t>& scripted,
+                       std::vector<std::uint8_t>* typed)>
+        keys;
+    // Called at exit, after the game's report and before the trace is closed, with the last
+    // frame played; returns the exit status to end with (0 keeps the game's).
+    std::function<int(long last_frame)> finish;
+};
+
+// Loads the key script and opens the trace of options. False with a message (for exit
+// status kStatusBadArguments) when either fails.
+bool prepare_run(const Options& options, std::string* error);
+
+// Plays the game as run_headless does after prepare_run, with the front end's keys. Never
+// returns: the game ends the program.
+[[noreturn]] void play_run(const Options& options, FrontEnd front_end);
 
 }  // namespace runner

@@ -1,0 +1,472 @@
+// The headless runner as a netplay machine. The runner's front-end hook gets the keys its
+// script types in each frame; they travel to the host as this machine's keys for the frame
+// input_delay later, and the machine types the merged keys of the frame instead.
+#include "netplay/headless_netplay.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/start.h"
+#include "netplay/digests.h"
+#include "netplay/lockstep.h"
+#include "netplay/session.h"
+#include "runner/headless_run.h"
+#include "runner/key_script.h"
+#include "runner/options.h"
+
+namespace netplay {
+namespace {
+
+constexpr const char* kProgramName = "tarvelix-headless";
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr int kWaitStepMs = 100;
+constexpr int kCatchUpMs = 3000;  // the host waits this long at exit for joiners to finish
+
+const char* const kNetplayUsage =
+    "Across machines (see docs/playing.md):\n"
+    "  tarvelix-headless ARG --host PORT --peers N [OPTIONS]   host; starts once N machines "
+    "joined\n"
+    "  tarvelix-headless --join HOST:PORT [OPTIONS]            joins; mode, worms and frames "
+    "come from the host\n"
+    "  tarvelix-headless --watch HOST:PORT [OPTIONS]           follows the game without worms\n"
+    "  --worms LIST         the worms this machine steers, e.g. 2,3 (default: the next free)\n"
+    "  --local-players K    how many worms, when --worms is not given (default 1)\n"
+    "  --input-delay D      frames between typing a key and every machine reading it (host)\n"
+    "  --password-file F    the game's password, from the first line of F\n"
+    "  --record FILE        the merged keys of the game, as a key script, at the end\n"
+    "  --mismatch-keys FILE where the merged keys go if the machines' states differ\n"
+    "  Besides: --keys, --trace, --shot as above, and --frames on the host.\n";
+
+struct NetplayOptions {
+    bool host = false;
+    bool watch = false;
+    std::string address;  // joiner: the host's name or address
+    int port = -1;
+    int peers = -1;
+    std::uint8_t worms = 0;
+    int local_players = -1;
+    int input_delay = 0;
+    std::string password_file;
+    std::string record_file;
+    std::string mismatch_file;
+};
+
+bool is_netplay_option(const std::string& name) {
+    static const char* const kNames[] = {"--host",        "--peers",         "--join",
+                                         "--watch",       "--worms",         "--local-players",
+                                         "--input-delay", "--password-file", "--password",
+                                         "--record",      "--mismatch-keys"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+std::string option_name(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
+}
+
+bool parse_number(const std::string& text, int least, int most, int* value) {
+    if (text.empty() || text.size() > 6) return false;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number < least || number > most) return false;
+    *value = number;
+    return true;
+}
+
+bool parse_host_port(const std::string& text, NetplayOptions* options, std::string* error) {
+    const auto colon = text.rfind(':');
+    options->address = text.substr(0, colon);
+    options->port = kDefaultPort;
+    if (colon != std::string::npos &&
+        !parse_number(text.substr(colon + 1), 1, 65535, &options->port)) {
+        *error = "'" + text + "' wants the form HOST:PORT with a port from 1 to 65535";
+        return false;
+    }
+    if (options->address.empty()) {
+        *error = "'" + text + "' names no host";
+        return false;
+    }
+    return true;
+}
+
+bool set_netplay_option(const std::string& name, const std::string& value, NetplayOptions* options,
+                        std::string* error) {
+    if (name == "--password") {
+        *error =
+            "--password would show the password to every user of this computer; put it in a "
+            "file and give --password-file FILE";
+        return false;
+    }
+    if (name == "--host") {
+        options->host = true;
+        if (!parse_number(value, 0, 65535, &options->port)) {
+            *error = "--host wants a UDP port, 0 to 65535 (0: any free port), not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    if (name == "--join" || name == "--watch") {
+        options->watch = name == "--watch";
+        return parse_host_port(value, options, error);
+    }
+    if (name == "--peers") {
+        if (!parse_number(value, 1, kMaxMachines - 1, &options->peers)) {
+            *error = "--peers wants a number of machines, 1 to " +
+                     std::to_string(kMaxMachines - 1) + ", not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    if (name == "--worms") return parse_worm_list(value, &options->worms, error);
+    if (name == "--local-players") {
+        if (!parse_number(value, 0, kMaxWorms, &options->local_players)) {
+            *error = "--local-players wants 0 to 8, not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    if (name == "--input-delay") {
+        if (!parse_number(value, 1, kMaxInputDelay, &options->input_delay)) {
+            *error = "--input-delay wants 1 to " + std::to_string(kMaxInputDelay) +
+                     " frames, not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    std::string* file = name == "--password-file" ? &options->password_file
+                        : name == "--record"      ? &options->record_file
+                                                  : &options->mismatch_file;
+    if (value.empty()) {
+        *error = name + " wants a file name";
+        return false;
+    }
+    *file = value;
+    return true;
+}
+
+// Splits the command line into the netplay options and the runner's own.
+bool split_arguments(int argc, const char* const* argv, NetplayOptions* options,
+                     std::vector<const char*>* rest, std::string* error) {
+    rest->push_back(argv[0]);
+    int places = 0;  // --host, --join and --watch given
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::string name = option_name(argument);
+        if (!is_netplay_option(name)) {
+            rest->push_back(argv[i]);
+            continue;
+        }
+        std::string value;
+        if (name.size() < argument.size()) {
+            value = argument.substr(name.size() + 1);
+        } else if (name != "--password" || i + 1 < argc) {
+            if (i + 1 >= argc) {
+                *error = name + " wants a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (name == "--host" || name == "--join" || name == "--watch") ++places;
+        if (!set_netplay_option(name, value, options, error)) return false;
+    }
+    if (places != 1) {
+        *error = "give one of --host, --join and --watch";
+        return false;
+    }
+    return true;
+}
+
+bool check_combination(const NetplayOptions& net, const runner::Options& run, std::string* error) {
+    const bool joiner = !net.host;
+    if (net.host && net.peers < 0) {
+        *error = "--host wants --peers N: how many machines to wait for";
+        return false;
+    }
+    if (joiner && net.peers >= 0) *error = "--peers is for the host";
+    if (joiner && net.input_delay > 0) *error = "--input-delay is for the host";
+    if (joiner && run.has_game_argument) {
+        *error = "the game's argument comes from the host, not '" + run.game_argument + "'";
+    }
+    if (joiner && run.frames >= 0) *error = "--frames comes from the host";
+    if (net.watch && (net.worms != 0 || net.local_players >= 0)) {
+        *error = "a watcher steers no worms: no --worms or --local-players";
+    }
+    if (net.worms != 0 && net.local_players >= 0) {
+        *error = "give --worms or --local-players, not both";
+    }
+    return error->empty();
+}
+
+void say(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fflush(stderr);
+}
+
+// The machine's part in the game once it has begun.
+struct Machine {
+    std::unique_ptr<Session> session;
+    GameStart game;
+    std::uint8_t worms = 0;
+    bool player = true;
+    NetplayOptions options;
+    std::string game_argument;
+    int status = 0;
+};
+
+Machine g_machine;
+
+std::string mismatch_path() {
+    if (!g_machine.options.mismatch_file.empty()) return g_machine.options.mismatch_file;
+    return "tarvelix-mismatch-" + std::to_string(g_machine.game.you + 1) + ".keys";
+}
+
+void tell_notices() {
+    for (const auto& notice : g_machine.session->take_notices()) say(notice);
+}
+
+void write_mismatch_keys() {
+    Session& session = *g_machine.session;
+    const long frame = session.mismatch_frame();
+    const std::string comment =
+        "The merged keys of a game across machines whose states differed in frame " +
+        std::to_string(frame) + ".\nReplay: tarvelix-headless " + g_machine.game_argument +
+        " --keys FILE --frames " + std::to_string(frame);
+    std::string error;
+    if (write_history(session.history(), comment, mismatch_path(), &error)) {
+        say("the merged keys so far are in " + mismatch_path());
+    } else {
+        say(error);
+    }
+}
+
+void end_early(std::vector<std::uint8_t>* typed) {
+    Session& session = *g_machine.session;
+    say(session.end_message());
+    if (session.game_end() == GameEnd::kMismatch) write_mismatch_keys();
+    g_machine.status = kStatusNetplayEnded;
+    typed->assign(1, kEscapeCode);
+}
+
+void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
+                std::vector<std::uint8_t>* typed) {
+    Session& session = *g_machine.session;
+    const int delay = g_machine.game.input_delay;
+    if (frame == 0) {
+        // The title screen's keys are dropped by the game on every machine, so none travel.
+        *typed = scripted;
+        if (g_machine.player) session.send_input(delay, FrameInput());
+        return;
+    }
+    bool escape = false;
+    const FrameInput input =
+        travelling_keys(scripted.data(), scripted.size(), g_machine.worms, &escape);
+    if (escape && !session.is_host()) {
+        // A joiner's Escape: it leaves now, its keys of the coming frames are already out.
+        session.end_at(frame + delay);
+        say("leaving the game in frame " + std::to_string(frame));
+        typed->assign(1, kEscapeCode);
+        return;
+    }
+    if (escape) session.end_at(frame + delay);
+    if (g_machine.player) session.send_input(frame + delay, input);
+    session.send_digest(frame, state_digest());
+    bool told = false;
+    double waited_ms = 0;
+    for (;;) {
+        FrameRecord record;
+        const FrameState state = session.wait_for_frame(frame, kWaitStepMs, &record);
+        tell_notices();
+        if (state == FrameState::kReady) {
+            if (record.end)
+                typed->assign(1, kEscapeCode);
+            else
+                merged_keys(record, typed);
+            return;
+        }
+        if (state == FrameState::kEnded) return end_early(typed);
+        waited_ms += kWaitStepMs;
+        if (!told && waited_ms >= kWaitNoticeMs) {
+            say("frame " + std::to_string(frame) + ": waiting for " + session.waiting_for(frame));
+            told = true;
+        }
+    }
+}
+
+int finish_machine(long last_frame) {
+    Session& session = *g_machine.session;
+    session.finish(kCatchUpMs);
+    tell_notices();
+    if (session.game_end() == GameEnd::kMismatch && g_machine.status == 0) {
+        say(session.end_message());
+        write_mismatch_keys();
+        g_machine.status = kStatusNetplayEnded;
+    }
+    const WaitCounts waits = session.waits();
+    const DropCounts drops = session.drops();
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "netplay: machine %d, input delay %d frames, last frame %ld; %ld of %ld frames "
+                  "waited (longest %.0f ms); dropped messages: %ld malformed, %ld oversized, "
+                  "%ld out of order, %ld replayed",
+                  g_machine.game.you + 1, g_machine.game.input_delay, last_frame, waits.waited,
+                  waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
+                  drops.out_of_order, drops.replayed);
+    say(line);
+    if (!g_machine.options.record_file.empty()) {
+        std::string error;
+        const std::string comment =
+            "The merged keys of a game across machines.\nReplay: "
+            "tarvelix-headless " +
+            g_machine.game_argument + " --keys FILE";
+        if (!write_history(session.history(), comment, g_machine.options.record_file, &error)) {
+            say(error);
+            if (g_machine.status == 0) g_machine.status = runner::kStatusOutputFailed;
+        }
+    }
+    g_machine.session.reset();
+    return g_machine.status;
+}
+
+long last_named_frame(const runner::Options& options, int delay) {
+    runner::KeyScript keys;
+    std::string ignored;
+    long last = 0;
+    if (!options.keys_file.empty() && runner::load_key_script(options.keys_file, &keys, &ignored) &&
+        !keys.empty()) {
+        last = keys.rbegin()->first + delay;
+    }
+    for (const auto& shot : options.shots) last = std::max(last, shot.frame);
+    return last;
+}
+
+std::string game_argument(int mode, int players) {
+    return std::string(1, static_cast<char>('0' + mode)) +
+           std::string(1, static_cast<char>('0' + players));
+}
+
+int refuse(const std::string& message) {
+    say(message);
+    return runner::kStatusBadArguments;
+}
+
+}  // namespace
+
+bool wants_netplay(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = option_name(argv[i]);
+        if (name == "--host" || name == "--join" || name == "--watch") return true;
+    }
+    return false;
+}
+
+int run_headless_netplay(int argc, const char* const* argv) {
+    NetplayOptions net;
+    std::vector<const char*> rest;
+    std::string error;
+    if (!split_arguments(argc, argv, &net, &rest, &error)) return refuse(error);
+    runner::Options run;
+    if (!runner::parse_options(static_cast<int>(rest.size()), rest.data(), &run, &error)) {
+        return refuse(error);
+    }
+    if (run.help) {
+        std::fputs(runner::kRunnerUsage, stdout);
+        std::fputs(kNetplayUsage, stdout);
+        return 0;
+    }
+    if (!check_combination(net, run, &error)) return refuse(error);
+    PasswordKey password;
+    if (!net.password_file.empty() && !read_password_file(net.password_file, &password, &error)) {
+        return refuse(error);
+    }
+    if (!runner::prepare_run(run, &error)) return refuse(error);
+
+    g_machine.options = net;
+    const std::uint64_t data = data_files_digest("");
+    if (net.host) {
+        // The game's own reading of its argument decides the mode and the worms in play.
+        std::vector<const char*> game_argv = {"tarvelix"};
+        if (run.has_game_argument) game_argv.push_back(run.game_argument.c_str());
+        const auto arguments =
+            game::read_arguments(static_cast<int>(game_argv.size()), game_argv.data());
+        if (arguments.usage) return refuse("the game's argument must not start with '-'");
+        HostSettings settings;
+        settings.port = static_cast<std::uint16_t>(net.port);
+        settings.mode = arguments.mode;
+        settings.players = arguments.players;
+        const int local = net.local_players >= 0 ? net.local_players : 1;
+        settings.worms = net.worms;
+        if (net.worms == 0) {
+            if (local > arguments.players)
+                return refuse("--local-players asks for more worms than are in play");
+            settings.worms = static_cast<std::uint8_t>((1u << local) - 1);
+        } else if (net.worms >> arguments.players != 0) {
+            return refuse("--worms names a worm that is not in play");
+        }
+        settings.end_frame = run.frames >= 0 ? run.frames + 1 : -1;
+        settings.input_delay = net.input_delay;
+        settings.password = password;
+        settings.data_digest = data;
+        g_machine.session = Session::host(settings, &error);
+        if (!g_machine.session) return refuse(error);
+        say("hosting on UDP port " + std::to_string(g_machine.session->port()) + ", waiting for " +
+            std::to_string(net.peers) + (net.peers == 1 ? " machine" : " machines"));
+        while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) tell_notices();
+        tell_notices();
+        g_machine.worms = settings.worms;
+        g_machine.game = g_machine.session->start();
+        if (run.frames < 0) {
+            g_machine.session->end_at(last_named_frame(run, g_machine.game.input_delay) + 1);
+        }
+        g_machine.game_argument = game_argument(settings.mode, settings.players);
+        run.has_game_argument = true;
+        run.game_argument = g_machine.game_argument;
+    } else {
+        JoinSettings settings;
+        settings.host = net.address;
+        settings.port = static_cast<std::uint16_t>(net.port);
+        settings.role = net.watch ? Role::kWatcher : Role::kPlayer;
+        settings.worms = net.worms;
+        settings.local_players = net.local_players >= 0 ? net.local_players : 1;
+        settings.password = password;
+        settings.data_digest = data;
+        g_machine.session = Session::join(settings, &error);
+        if (!g_machine.session) {
+            say(error);
+            return kStatusNetplayEnded;
+        }
+        say("joined the game at " + net.address + ":" + std::to_string(net.port));
+        GameStart start;
+        if (!g_machine.session->wait_for_start(&start, -1, &error)) {
+            say(error);
+            return kStatusNetplayEnded;
+        }
+        g_machine.game = start;
+        for (const auto& entry : start.machines) {
+            if (entry.machine == start.you) g_machine.worms = entry.worms;
+        }
+        g_machine.player = g_machine.worms != 0;
+        g_machine.game_argument = game_argument(start.mode, start.players);
+        run.has_game_argument = true;
+        run.game_argument = g_machine.game_argument;
+    }
+    std::string table;
+    for (const auto& entry : g_machine.game.machines) {
+        table += (table.empty() ? "" : "; ") + describe_machine(entry);
+    }
+    say("the game begins: " + table + "; input delay " +
+        std::to_string(g_machine.game.input_delay) + " frames");
+
+    runner::FrontEnd front_end;
+    front_end.keys = play_frame;
+    front_end.finish = finish_machine;
+    runner::play_run(run, front_end);
+}
+
+}  // namespace netplay

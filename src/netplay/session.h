@@ -1,0 +1,146 @@
+// A netplay session: one machine's part in a lockstep game over ENet. Machines meet in a
+// star: joiners talk to the host only; the host gathers every machine's keys for each frame
+// and sends the merged frame to all, so that every machine plays the frames the host
+// decided, and a machine that leaves or falls silent leaves at the same frame everywhere.
+// A thread of the session's own keeps the connections served while the game runs; every
+// call below may be made from the game's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netplay/key_history.h"
+#include "netplay/messages.h"
+#include "netplay/password.h"
+
+namespace netplay {
+
+constexpr double kSilenceLimitMs = 5000;  // a peer unheard this long is dropped
+constexpr double kWaitNoticeMs = 500;     // waits longer than this name whom they wait for
+
+struct HostSettings {
+    std::uint16_t port = 0;  // 0: a free port, see Session::port
+    int mode = 0;            // display mode 0 to 3
+    int players = 2;         // worms in play, 2 to 8
+    std::uint8_t worms = 1;  // the host's own worms (bit n: worm n)
+    long end_frame = -1;     // the frame whose Escape ends the game, or -1
+    int input_delay = 0;     // frames; 0: chosen from the round trip at the start
+    PasswordKey password;    // joiners must prove it when set
+    std::uint64_t data_digest = 0;
+};
+
+struct JoinSettings {
+    std::string host;
+    std::uint16_t port = 0;
+    Role role = Role::kPlayer;
+    std::uint8_t worms = 0;  // the worms asked for; 0: the next free ones
+    int local_players = 1;   // how many, when worms is 0
+    PasswordKey password;
+    std::uint64_t data_digest = 0;
+    int timeout_ms = 10000;  // for reaching the host and being let in
+};
+
+// What every machine knows when the game starts.
+struct GameStart {
+    int mode = 0;
+    int players = 2;
+    long end_frame = -1;
+    int input_delay = 1;
+    std::uint8_t you = 0;                // this machine's number (the host is 0)
+    std::vector<MachineEntry> machines;  // the host first, then the joiners in join order
+};
+
+enum class GameEnd {
+    kNone,
+    kHostLeft,  // the host went away before the game's end
+    kMismatch,  // the machines' states differed
+    kDropped,   // the host dropped this machine
+};
+
+enum class FrameState { kReady, kWaiting, kEnded };
+
+// Messages that were dropped, by why.
+struct DropCounts {
+    long malformed = 0;     // did not decode, or broke a rule of its type
+    long oversized = 0;     // longer than any message
+    long out_of_order = 0;  // not expected from that peer then, or for frames out of reach
+    long replayed = 0;      // for frames already had, with other keys, or sent again
+};
+
+struct WaitCounts {
+    long frames = 0;  // frames played
+    long waited = 0;  // frames whose keys were not there when the game asked
+    double longest_ms = 0;
+    double total_ms = 0;
+};
+
+class Session {
+  public:
+    // Opens the host's port. Null with a message when it cannot.
+    static std::unique_ptr<Session> host(const HostSettings& settings, std::string* error);
+    // Reaches the host and is let in (or refused). Null with a message when not let in.
+    static std::unique_ptr<Session> join(const JoinSettings& settings, std::string* error);
+    ~Session();
+
+    bool is_host() const;
+    std::uint16_t port() const;  // the port the host listens on
+
+    // The lobby: the machines in it so far, the host first, then the joiners in join order
+    // (numbered by that order).
+    std::vector<MachineEntry> lobby() const;
+    // Host: waits until `joiners` machines have joined and their round trips are measured,
+    // or timeout_ms passed; whether they have.
+    bool wait_for_joiners(int joiners, int timeout_ms);
+    // Host: the worst round trip measured to a joiner, in milliseconds (0 without any).
+    double round_trip_ms() const;
+    // Host: the game begins; fixes the input delay and tells every joiner.
+    GameStart start();
+    // Joiner: waits for the host's start. False when the host went away (with a message)
+    // or timeout_ms passed (error left empty).
+    bool wait_for_start(GameStart* start, int timeout_ms, std::string* error);
+
+    // This machine's keys for `frame` (typed input_delay frames earlier), once per frame, in
+    // rising frame order from the first frame after the delay.
+    void send_input(long frame, const FrameInput& input);
+    // Host: the game ends in `frame` on every machine (the host's Escape, input_delay frames
+    // after it was typed). Joiner: this machine sends no keys from `frame` on and goes.
+    void end_at(long frame);
+    // The digest of this machine's state in `frame`.
+    void send_digest(long frame, std::uint64_t digest);
+    // The merged keys of `frame` as every machine plays them, waiting up to timeout_ms.
+    // kEnded once the game ended early (see game_end); frames come in rising order.
+    FrameState wait_for_frame(long frame, int timeout_ms, FrameRecord* record);
+    // Whom the game waits for in `frame`: "machine 3", "machines 2, 3" or "the host".
+    std::string waiting_for(long frame) const;
+    // A frame this long in milliseconds beyond the usual keeps this machine from running
+    // ahead of the others (0 when it does not).
+    double pacing_delay_ms() const;
+
+    GameEnd game_end() const;
+    std::string end_message() const;  // what ended the game early, for the players
+    // Things to tell the players since the last call: machines that left, mostly.
+    std::vector<std::string> take_notices();
+
+    KeyHistory history() const;  // the merged keys of the frames played so far
+    DropCounts drops() const;
+    WaitCounts waits() const;
+    long mismatch_frame() const;  // the frame whose states differed, or -1
+
+    // Ends this machine's part: the host first lets the joiners catch up with the frames
+    // played (at most timeout_ms), then everyone says goodbye. Called once; the session
+    // does nothing afterwards.
+    void finish(int timeout_ms);
+
+    struct State;
+
+  private:
+    explicit Session(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// "machine 3 (worms 2, 3)"; the host is "machine 1 (the host, worm 1)".
+std::string describe_machine(const MachineEntry& entry);
+
+}  // namespace netplay
