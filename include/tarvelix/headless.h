@@ -60,8 +60,7 @@ bool end_requested();
 const std::string& status_text();
 // The folder the front end named for screenshots.
 const std::string& screenshot_folder();
-// A sound the front end played, and when it was heard: with the picture numbered frame (the
-// count of frames_completed() then), or at the delay that followed it.
+// A sound played, heard with picture number `frame` (frames_completed()) or the delay after it.
 struct Sound {
     std::uint64_t frame;
     std::vector<std::int16_t> samples;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ const EffectCase kCases[] = {
     {"countdown_end", Effect::kCountdownEnd, {{880, 250}}},
     {"winner", Effect::kWinner, {{523.25, 120}, {659.25, 120}, {783.99, 120}, {1046.5, 360}}},
 };
+
+// The case's name, for the test's name and messages.
+void PrintTo(const EffectCase& effect_case, std::ostream* out) {
+    *out << effect_case.name;
+}
 
 class SoundEffects : public ::testing::TestWithParam<EffectCase> {};
 
