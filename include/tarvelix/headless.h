@@ -60,6 +60,13 @@ bool end_requested();
 const std::string& status_text();
 // The folder the front end named for screenshots.
 const std::string& screenshot_folder();
+// A sound played, heard with picture number `frame` (frames_completed()) or the delay after it.
+struct Sound {
+    std::uint64_t frame;
+    std::vector<std::int16_t> samples;
+};
+// Every sound heard since reset(), in order.
+const std::vector<Sound>& sounds();
 
 // Resetting.
 

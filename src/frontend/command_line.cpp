@@ -20,7 +20,7 @@ const char* const kUsage =
     "  --replay FILE          play a recording in the window; the players' keys are ignored\n"
     "  --repeat DELAY:FRAMES  held steering keys turn again after DELAY ms, then every\n"
     "                         FRAMES frames (default 150:4; 0 to 5000 ms, 1 to 350 frames)\n"
-    "  --classic              the game alone: none of the front end's keys, pause,\n"
+    "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
     "                         controllers, recordings or data search\n"
     "  --help                 this text\n"
     "  --version              the version\n"
@@ -30,7 +30,8 @@ const char* const kUsage =
     "  keyboard, whatever Shift, Caps Lock or AltGr say.\n"
     "  Escape ends the game, P or Pause pauses and resumes (losing the focus pauses too),\n"
     "  F12 saves the picture in the folder tarvelix was started from, Alt+Enter switches\n"
-    "  to full screen.\n"
+    "  to full screen. M mutes and unmutes the sound (while fewer than four worms play,\n"
+    "  since M is worm 4's), F9 always does.\n"
     "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
     "  the shoulder buttons turn it, Start pauses and resumes.\n"
     "Data files: from $TARVELIX_DATA, else beside the program, else the current folder.\n";

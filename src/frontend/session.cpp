@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/sound.h"
 #include "game/keyboard.h"
 #include "game/start.h"
 #include "game/steering.h"
+#include "game/worm.h"
 #include "platform/hooks.h"
 #include "platform/platform.h"
 
@@ -16,6 +18,8 @@ namespace {
 constexpr std::uint8_t kEscapeCode = 27;
 constexpr std::uint8_t kEscapeScan = 0x01;
 constexpr std::uint8_t kPScan = 0x19;  // the P key's place, whatever it gives with Shift
+constexpr std::uint8_t kMScan = 0x32;
+constexpr std::uint8_t kF9Scan = 0x43;
 
 struct Session {
     SessionSettings settings;
@@ -36,6 +40,7 @@ void update_status() {
     };
     if (g_session.settings.replaying) add("replay");
     if (g_session.paused) add("paused, P resumes");
+    if (muted()) add("muted");
     add(g_session.message);
     if (text == g_session.status) return;
     g_session.status = text;
@@ -52,6 +57,25 @@ void show_message(const std::string& message) {
     g_session.message = message;
     g_session.message_ticks = kMessageTicks;
     update_status();
+}
+
+void toggle_mute() {
+    set_muted(!muted());
+    update_status();
+}
+
+// Whether a worm in play steers with this character (worm 4's right key is M).
+bool steers_a_worm_in_play(std::uint8_t character) {
+    for (int worm = 0; worm < players_start && worm < kPlayers; ++worm) {
+        if (pkey[worm].l == character || pkey[worm].r == character) return true;
+    }
+    return false;
+}
+
+// M mutes and unmutes while no worm in play steers with it; F9 always does.
+bool is_mute_key(const hooks::Event& event) {
+    if (event.scan == kF9Scan) return true;
+    return event.scan == kMScan && !steers_a_worm_in_play(event.character);
 }
 
 std::string file_name_of(const std::string& path) {
@@ -99,6 +123,7 @@ void on_key_read() {
     deliver_steering_keys_plain();
     hooks::take_input_now();
     const long frame = ++g_session.frames;
+    sound_frame();
     if (g_session.settings.replaying) type_replayed_keys(frame);
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
@@ -112,6 +137,10 @@ bool on_key(const hooks::Event& event) {
     }
     if (event.scan == kPScan) {
         if (!event.repeat) set_paused(!g_session.paused);
+        return false;
+    }
+    if (is_mute_key(event)) {
+        if (!event.repeat) toggle_mute();
         return false;
     }
     return !g_session.paused && !g_session.settings.replaying;
@@ -154,6 +183,7 @@ void on_tick() {
 
 void start_session(const SessionSettings& settings) {
     g_session = Session{};
+    reset_sound();
     g_session.settings = settings;
     hooks::FrontEnd front_end;
     front_end.on_event = on_event;
@@ -178,6 +208,7 @@ const std::string& status() {
 
 void reset_session() {
     reset_controllers();
+    reset_sound();
     g_session = Session{};
 }
 

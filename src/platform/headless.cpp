@@ -25,6 +25,8 @@ bool g_held = false;
 bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
+std::vector<Sound> g_sounds;
+std::vector<std::vector<std::int16_t>> g_sounds_waiting;  // for the next picture or delay
 
 bool keep_still() {
     return g_held && !g_end_requested;
@@ -33,6 +35,12 @@ bool keep_still() {
 void tick() {
     if (g_tick_observer) g_tick_observer();
     key_delivery::tick();
+}
+
+// The sounds queued since the last picture or delay are heard now.
+void hear_waiting_sounds() {
+    for (auto& samples : g_sounds_waiting) g_sounds.push_back({g_frames, std::move(samples)});
+    g_sounds_waiting.clear();
 }
 
 // A held machine: ticks come, and the test acts through its observer, until the hold ends.
@@ -129,6 +137,9 @@ const std::string& status_text() {
 const std::string& screenshot_folder() {
     return g_screenshot_folder;
 }
+const std::vector<Sound>& sounds() {
+    return g_sounds;
+}
 
 // Video memory, BIOS data area and clock cleared, the default colour registers, text mode,
 // the log empty, mode sets allowed, no frame observer and no front end.
@@ -145,6 +156,8 @@ void reset() {
     g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
+    g_sounds.clear();
+    g_sounds_waiting.clear();
 }
 
 }  // namespace headless
@@ -184,6 +197,7 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     ++headless::g_frames;
+    headless::hear_waiting_sounds();
     if (headless::g_frame_observer) headless::g_frame_observer();
     if (!key_delivery::installed()) return;
     headless::stand_still();
@@ -192,6 +206,7 @@ void frame_complete() {
 }
 
 void delay(unsigned ms) {
+    headless::hear_waiting_sounds();
     if (headless::g_end_requested) return;
     if (!key_delivery::installed()) {
         headless::g_clock_ms += ms;
@@ -233,6 +248,10 @@ void set_screenshot_folder(const char* folder) {
 
 void show_status(const char* text) {
     headless::g_status = text;
+}
+
+void play_sound(const std::int16_t* samples, int count) {
+    if (count > 0) headless::g_sounds_waiting.emplace_back(samples, samples + count);
 }
 
 }  // namespace hooks

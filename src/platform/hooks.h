@@ -1,9 +1,9 @@
 // The hooks every machine offers a front end that runs around the program: the events of the
 // keyboard, the controllers and the window, how keys are delivered into the BIOS keyboard
 // buffer, holding the machine still, the end request, and what the window shows besides the
-// picture. Machine-neutral: keys, characters, frames and controllers, no type of a machine's
-// library. Until a front end installs itself the machine behaves as the plain PC of
-// platform.h, and none of these settings is in force.
+// picture, and the sound it plays. Machine-neutral: keys, characters, frames, controllers and
+// samples, no type of a machine's library. Until a front end installs itself the machine behaves as
+// the plain PC of platform.h, and none of these settings is in force.
 #pragma once
 
 #include <cstdint>
@@ -122,5 +122,13 @@ void set_screenshot_folder(const char* folder);
 // A line of text the machine shows beside the picture (the window's title, on a window);
 // an empty text shows nothing.
 void show_status(const char* text);
+
+// Sound: one channel of signed 16-bit samples, kSampleRate a second.
+constexpr int kSampleRate = 22050;
+
+// Queues count samples to be heard with the next picture shown (or at the next delay, when
+// no picture comes first), mixed with whatever is still playing. A machine without sound, or
+// whose audio device could not be opened, drops them: silence, never an error.
+void play_sound(const std::int16_t* samples, int count);
 
 }  // namespace hooks

@@ -1,6 +1,6 @@
 // The SDL machine: the platform interface on the shared emulated PC, with a real window, the
 // keyboard by position, 70 frames a second of real time, and an end through the game's own
-// Escape; and the front end's hooks, with game controllers. Without a display it runs on,
+// Escape; and the front end's hooks, with game controllers and sound. Without a display it runs on,
 // keys then coming from the terminal.
 #include <SDL.h>
 
@@ -20,6 +20,7 @@
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_pacing.h"
 #include "platform/sdl_screenshot.h"
+#include "platform/sdl_sound.h"
 #include "platform/sdl_terminal.h"
 #include "platform/sdl_window.h"
 
@@ -54,6 +55,7 @@ bool is_invisible_driver(const char* name) {
 }
 
 void shut_down() {
+    close_sound();
     close_controllers();
     close_picture_window();
     SDL_Quit();
@@ -71,6 +73,9 @@ void probe_display() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    std::atexit(shut_down);
+    // A front end's sounds play whether or not there is a window.
+    if (key_delivery::installed()) start_sound();
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     const bool user_chose = chosen != nullptr && chosen[0] != '\0';
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -78,7 +83,6 @@ void probe_display() {
             g_display = Display::kWindow;
             SDL_StopTextInput();
             if (key_delivery::installed()) start_controllers();
-            std::atexit(shut_down);
             return;
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -280,6 +284,7 @@ void frame_complete() {
     if (showing) prepare_shown_picture();
     sleep_until(next_frame_time(&g_pacer, monotonic_ns()));
     if (showing) show_picture();
+    release_sound();
     stand_still();
     key_delivery::picture_complete();
     key_delivery::tick();
@@ -288,6 +293,7 @@ void frame_complete() {
 
 void delay(unsigned ms) {
     probe_display();
+    release_sound();
     key_delivery::delay_begins();
     std::int64_t until =
         monotonic_ns() + static_cast<std::int64_t>(ms) * kNanosecondsPerMillisecond;
@@ -338,6 +344,10 @@ void set_screenshot_folder(const char* folder) {
 
 void show_status(const char* text) {
     set_window_status(text);
+}
+
+void play_sound(const std::int16_t* samples, int count) {
+    queue_sound(samples, count);
 }
 
 }  // namespace hooks

@@ -16,6 +16,8 @@
 
 #include "frontend/controllers.h"
 #include "frontend/recording.h"
+#include "frontend/sound.h"
+#include "frontend/sound_effects.h"
 #include "game/keyboard.h"
 #include "game/loop.h"
 #include "game/random.h"
@@ -424,6 +426,91 @@ TEST_F(Session, RecordingReplaysInTarvelixHeadlessToTheSameTrace) {
     EXPECT_TRUE(replayed == g_trace) << "traces kept in " << folder;
     EXPECT_NE(g_trace.find("\n300,"), std::string::npos) << "the game ran its frames";
     if (replayed == g_trace) std::filesystem::remove_all(folder);
+}
+
+// What ended a frame of play_until_a_crash.
+struct Crash {
+    std::uint64_t picture;  // the crash frame's own picture; 0: no crash within the limit
+    bool ended_round;
+};
+
+// Plays frames until one in which a worm crashes, at most limit. A crash that ends the round
+// shows in the score screen's pictures, after which every worm is alive again.
+Crash play_until_a_crash(int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+        const std::uint8_t before = worms_alive();
+        const std::uint64_t picture = headless::frames_completed() + 1;
+        game::play_frame();
+        const bool ended_round = headless::frames_completed() > picture;
+        if (worms_alive() < before || ended_round) return {picture, ended_round};
+    }
+    return {0, false};
+}
+
+TEST_F(Session, EachCrashIsHeardWithThePictureThatFollowsItAndNothingBetween) {
+    start();
+    const auto crash = synthesise(Effect::kCrash);
+    const auto points = synthesise(Effect::kPointsScored);
+    const auto round_end = synthesise(Effect::kRoundEnd);
+    std::vector<std::uint64_t> crashes_heard_at;
+    std::vector<std::uint64_t> round_ends_heard_at;
+    for (bool round_ended = false; !round_ended;) {
+        const Crash next = play_until_a_crash(2000);
+        ASSERT_NE(next.picture, 0u) << "worms going straight meet the border";
+        crashes_heard_at.push_back(next.picture + 1);
+        if (next.ended_round) round_ends_heard_at.push_back(next.picture + 1);
+        round_ended = next.ended_round;
+    }
+    play(1);
+    std::vector<std::uint64_t> crash_sounds;
+    std::vector<std::uint64_t> round_end_sounds;
+    for (const headless::Sound& sound : headless::sounds()) {
+        if (sound.samples == crash) {
+            crash_sounds.push_back(sound.frame);
+        } else if (sound.samples == round_end) {
+            round_end_sounds.push_back(sound.frame);
+        } else {
+            EXPECT_EQ(sound.samples, points) << "at picture " << sound.frame;
+        }
+    }
+    EXPECT_EQ(crash_sounds, crashes_heard_at);
+    EXPECT_EQ(round_end_sounds, round_ends_heard_at);
+    EXPECT_EQ(headless::sounds().size(), 2 * crashes_heard_at.size() + 1)
+        << "each crash scores the others; the round ends once";
+}
+
+TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
+    const struct {
+        const char* name;
+        int worms;
+        std::uint8_t character;
+        std::uint8_t scan;
+        bool mutes;
+    } cases[] = {
+        {"M with three worms", 3, 'm', 0x32, true},
+        {"M with four worms steers worm 4", 4, 'm', 0x32, false},
+        {"F9 with eight worms", 8, 0, 0x43, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        players_start = c.worms;
+        start();
+        const float heading = player[3].dir;
+        headless::press_key(kP, c.character, c.character, c.scan);
+        headless::release_key(kP);
+        play(1);
+        EXPECT_EQ(muted(), c.mutes) << c.name;
+        EXPECT_EQ(headless::status_text(), c.mutes ? "muted" : "") << c.name;
+        EXPECT_EQ(player[3].dir != heading, !c.mutes && c.worms >= 4) << c.name;
+        ASSERT_NE(play_until_a_crash(2000).picture, 0u) << c.name;
+        play(1);
+        EXPECT_EQ(headless::sounds().empty(), c.mutes) << c.name;
+        headless::press_key(kP, c.character, c.character, c.scan);
+        headless::release_key(kP);
+        play(1);
+        EXPECT_FALSE(muted()) << c.name << ": pressed again";
+        TearDown();
+    }
 }
 
 }  // namespace
