@@ -16,6 +16,7 @@
 
 #include "frontend/controllers.h"
 #include "frontend/recording.h"
+#include "frontend/replay.h"
 #include "game/keyboard.h"
 #include "game/loop.h"
 #include "game/random.h"
@@ -338,8 +339,7 @@ TEST_F(Session, DpadShouldersAndStickHoldTheWormsKeys) {
 }
 
 TEST_F(Session, ReplayTypesTheRecordedKeysAndIgnoresThePlayers) {
-    settings_.replaying = true;
-    settings_.replay = {{0, {'w'}}, {2, {'q'}}, {4, {'x', 'x'}}};
+    settings_.route = replay_route({{0, {'w'}}, {2, {'q'}}, {4, {'x', 'x'}}});
     start();
     EXPECT_EQ(headless::status_text(), "replay");
     const float worm0 = player[0].dir, worm1 = player[1].dir;
@@ -352,6 +352,40 @@ TEST_F(Session, ReplayTypesTheRecordedKeysAndIgnoresThePlayers) {
     press_p();
     EXPECT_TRUE(paused()) << "a replay pauses";
     EXPECT_EQ(headless::status_text(), "replay - paused, P resumes");
+}
+
+// A route that keeps the players' keys and types each two reads later, as a game whose
+// keys travel between machines would.
+std::vector<std::vector<std::uint8_t>> g_captured;
+
+bool capture_key(std::uint8_t character, std::uint8_t) {
+    g_captured.back().push_back(character);
+    return false;
+}
+
+void type_two_frames_later(long frame) {
+    if (frame >= 3) {
+        for (const std::uint8_t key : g_captured[frame - 3]) hooks::type_key(key, 0);
+    }
+    g_captured.emplace_back();
+}
+
+TEST_F(Session, RouteTakesThePlayersKeysAndTypesThemAtTheReadsItChooses) {
+    g_captured.assign(1, {});
+    settings_.route.player_key = capture_key;
+    settings_.route.frame_keys = type_two_frames_later;
+    start();
+    const float heading = player[0].dir;
+    headless::press_key(kQ, 'Q', 'q', 0x10);
+    headless::release_key(kQ);
+    press_p();
+    EXPECT_TRUE(paused()) << "P stays the front end's";
+    press_p();
+    const std::vector<float> headings = play(4);
+    EXPECT_EQ(turns(headings, heading), std::vector<int>{3}) << "typed two reads later";
+    EXPECT_EQ(headings.back(), heading - 0.125f) << "delivered plain";
+    ASSERT_GE(g_captured.size(), 2u);
+    EXPECT_EQ(g_captured[1], (std::vector<std::uint8_t>{'q'}));
 }
 
 // The front end's keyboard read, with the trace the game's state gives at each read, as
