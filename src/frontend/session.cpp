@@ -76,8 +76,8 @@ void deliver_steering_keys_plain() {
 // follows finds (the game never moves the head from the first slot).
 std::vector<std::uint8_t> keys_in_buffer() {
     const std::uint8_t* area = platform::bios_data_area();
-    const std::uint32_t tail = area[platform::kKeyboardTail] | area[platform::kKeyboardTail + 1]
-                                                                   << 8;
+    const std::uint32_t low = area[platform::kKeyboardTail];
+    const std::uint32_t tail = low | area[platform::kKeyboardTail + 1] << 8;
     std::vector<std::uint8_t> keys;
     for (std::uint32_t slot = platform::kKeyboardBuffer;
          slot < tail && slot < platform::kKeyboardBufferEnd; slot += 2) {

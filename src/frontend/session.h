@@ -9,11 +9,12 @@
 #include <string>
 
 #include "frontend/recording.h"
+#include "platform/hooks.h"
 
 namespace frontend {
 
-// How long the window confirms a screenshot, in ticks.
-constexpr int kMessageTicks = 3 * 70;
+// How long the window confirms a screenshot, in ticks: three seconds.
+constexpr int kMessageTicks = 3 * hooks::kTicksPerSecond;
 
 // Where the players' keys go, and what each keyboard read of the game gets besides them: the
 // way in for keys that come from elsewhere (a recording, other machines).

@@ -4,6 +4,10 @@
 // picture. Machine-neutral: keys, characters, frames and controllers, no type of a machine's
 // library. Until a front end installs itself the machine behaves as the plain PC of
 // platform.h, and none of these settings is in force.
+//
+// install, deliver_plain, set_key_repeat, hold_key and type_key are the machines' shared
+// part (key_delivery.cpp), which also turns each machine's key presses and pictures into
+// deliveries (key_delivery.h); each machine defines the rest.
 #pragma once
 
 #include <cstdint>
