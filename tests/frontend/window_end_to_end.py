@@ -13,6 +13,9 @@ CASE is one of:
   record_replay  a game played with --record and ended while paused: tarvelix-headless
                  replays it to a last picture equal to the window's, and F12 saved that
                  picture in the folder the game was started from
+  record_endings a recording ends with the Escape of the last frame whether the game ends by
+                 closing, SIGTERM or Ctrl+C, and replays to that frame; killed, it keeps
+                 the keys read before
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
   missing_data   no data files anywhere: status 2 and the places named, before any window;
                  TARVELIX_DATA is looked in first
@@ -25,6 +28,7 @@ a temporary folder. Nothing stays behind when a case passes.
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -335,6 +339,34 @@ def case_record_replay():
               "a screenshot landed in the data folder")
 
 
+def case_record_endings():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        with e2e.Desktop() as desktop:
+            for ending in ("close", "SIGTERM", "SIGINT", "SIGKILL"):
+                recording = os.path.join(directory, ending + ".keys")
+                game, window = start_playing(desktop, directory, "1", "--record", recording)
+                key(desktop, "q")
+                time.sleep(0.5)
+                if ending == "close":
+                    desktop.run("wmctrl", "-c", "Tarvelix 32")
+                else:
+                    game.send_signal(getattr(signal, ending))
+                if ending == "SIGKILL":
+                    game.wait(10)
+                    lines = read_recording(recording)
+                    check([keys for _, keys in lines] == [["q"]],
+                          "killed, the recording holds %r, not the q typed before" % lines)
+                    continue
+                finish(game)
+                lines = read_recording(recording)
+                check(lines[0][1] == ["q"] and lines[-1][1] == ["esc"] and len(lines) == 2,
+                      "%s: the recording holds %r" % (ending, lines))
+                headings = replay_trace(directory, recording)
+                check(max(headings) == lines[-1][0],
+                      "%s: the replay did not end in the recording's last frame" % ending)
+
+
 def case_from_root():
     need_tools(*X_TOOLS)
     with e2e.game_directory(None) as directory:
@@ -425,7 +457,8 @@ def case_command_line():
 
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
-         "pause": case_pause, "record_replay": case_record_replay, "from_root": case_from_root,
+         "pause": case_pause, "record_replay": case_record_replay,
+         "record_endings": case_record_endings, "from_root": case_from_root,
          "missing_data": case_missing_data, "command_line": case_command_line}
 
 if __name__ == "__main__":
