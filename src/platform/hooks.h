@@ -68,7 +68,8 @@ struct Event {
     bool down = false;               // kControllerButton: pressed (true) or released
     Axis axis = Axis::kLeftX;        // kControllerAxis
     int value = 0;                   // kControllerAxis: kAxisMin to kAxisMax
-    const char* text = "";           // kScreenshotSaved: the file's path, empty on failure
+    // kScreenshotSaved: the file's path, empty on failure; valid during the call only.
+    const char* text = "";
 };
 
 // The front end's side, called by the machine on the program's one thread.
