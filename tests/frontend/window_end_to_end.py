@@ -3,6 +3,7 @@
 xdotool as players would drive it, and of its start-up checks without any display.
 
 Usage: window_end_to_end.py CASE --tarvelix PROGRAM --headless PROGRAM --data DIR
+                            [--work DIR] [--sanitized]
 CASE is one of:
   modifiers      with Caps Lock on, then with Shift held, q turns worm 1 (the recording
                  holds a plain q each time, and its replay turns the worm)
@@ -252,7 +253,7 @@ def case_escape_title():
     need_tools(*X_TOOLS)
     with e2e.game_directory(None) as directory:
         # The sanitizers' checks at exit take their time after the game has ended.
-        exit_limit = 2.0 if "ASAN_OPTIONS" in os.environ else 0.1
+        exit_limit = 2.0 if ARGS.sanitized else 0.1
         with e2e.Desktop() as desktop:
             game = start(desktop, directory, "1")
             window, _ = find_window(desktop)
@@ -468,6 +469,8 @@ if __name__ == "__main__":
     parser.add_argument("--headless", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--work")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the programs are built with the sanitizers")
     ARGS = parser.parse_args()
     e2e.ARGS = ARGS
     try:
