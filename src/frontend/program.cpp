@@ -13,6 +13,7 @@
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
 #include "frontend/recording.h"
+#include "frontend/replay.h"
 #include "frontend/session.h"
 #include "game/start.h"
 #include "platform/hooks.h"
@@ -95,10 +96,9 @@ int run_tarvelix(int argc, const char* const* argv) {
     settings.repeat_delay_frames = frames_for(options.repeat_delay_ms);
     settings.repeat_period_frames = options.repeat_period_frames;
     if (!options.replay_file.empty()) {
-        if (!runner::load_key_script(options.replay_file, &settings.replay, &error)) {
-            return refuse(error);
-        }
-        settings.replaying = true;
+        runner::KeyScript script;
+        if (!runner::load_key_script(options.replay_file, &script, &error)) return refuse(error);
+        settings.route = replay_route(script);
     }
     if (!options.record_file.empty()) {
         const char* argument = options.has_game_argument ? options.game_argument.c_str() : nullptr;

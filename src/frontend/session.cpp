@@ -38,7 +38,7 @@ void update_status() {
     const auto add = [&text](const std::string& part) {
         if (!part.empty()) text += (text.empty() ? "" : " - ") + part;
     };
-    if (g_session.settings.replaying) add("replay");
+    add(g_session.settings.route.name);
     if (g_session.paused) add("paused, P resumes");
     if (muted()) add("muted");
     add(g_session.message);
@@ -96,19 +96,12 @@ void deliver_steering_keys_plain() {
     g_session.plain_keys_set = true;
 }
 
-void type_replayed_keys(long frame) {
-    const auto keys = g_session.settings.replay.find(frame);
-    if (keys == g_session.settings.replay.end()) return;
-    // Keys past what the BIOS buffer takes are lost, as they are in tarvelix-headless.
-    for (const std::uint8_t key : keys->second) hooks::type_key(key, 0);
-}
-
 // The characters in the BIOS buffer, from the first slot up to the tail: what the read that
 // follows finds (the game never moves the head from the first slot).
 std::vector<std::uint8_t> keys_in_buffer() {
     const std::uint8_t* area = platform::bios_data_area();
-    const std::uint32_t tail = area[platform::kKeyboardTail] | area[platform::kKeyboardTail + 1]
-                                                                   << 8;
+    const std::uint32_t low = area[platform::kKeyboardTail];
+    const std::uint32_t tail = low | area[platform::kKeyboardTail + 1] << 8;
     std::vector<std::uint8_t> keys;
     for (std::uint32_t slot = platform::kKeyboardBuffer;
          slot < tail && slot < platform::kKeyboardBufferEnd; slot += 2) {
@@ -124,7 +117,7 @@ void on_key_read() {
     hooks::take_input_now();
     const long frame = ++g_session.frames;
     sound_frame();
-    if (g_session.settings.replaying) type_replayed_keys(frame);
+    if (g_session.settings.route.frame_keys != nullptr) g_session.settings.route.frame_keys(frame);
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
     }
@@ -143,7 +136,9 @@ bool on_key(const hooks::Event& event) {
         if (!event.repeat) toggle_mute();
         return false;
     }
-    return !g_session.paused && !g_session.settings.replaying;
+    if (g_session.paused) return false;
+    const auto player_key = g_session.settings.route.player_key;
+    return player_key == nullptr || player_key(event.character, event.scan);
 }
 
 bool on_event(const hooks::Event& event) {

@@ -1,25 +1,40 @@
 // The front end while the game runs: it owns the moment the game's keyboard read gets its
-// keys, records them, plays a recording, pauses, ends on Escape from every screen, seats
-// controllers and says in the window what it is doing. It reads the game's state (the key
-// table, the worms in play) and never writes it or its picture.
+// keys, routes the players' keys, records what the game read, pauses, ends on Escape from
+// every screen, seats controllers and says in the window what it is doing. It reads the
+// game's state (the key table, the worms in play, the keyboard buffer) and never writes it
+// or its picture.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "frontend/recording.h"
-#include "runner/key_script.h"
+#include "platform/hooks.h"
 
 namespace frontend {
 
-// How long the window confirms a screenshot, in ticks.
-constexpr int kMessageTicks = 3 * 70;
+// How long the window confirms a screenshot, in ticks: three seconds.
+constexpr int kMessageTicks = 3 * hooks::kTicksPerSecond;
+
+// Where the players' keys go, and what each keyboard read of the game gets besides them: the
+// way in for keys that come from elsewhere (a recording, other machines).
+struct KeyRoute {
+    // A key a player typed (on the keyboard or a controller) while the game is not paused,
+    // Escape and P aside, which the front end acts on itself; true lets it go on into the
+    // BIOS buffer. Null: every such key goes on.
+    bool (*player_key)(std::uint8_t character, std::uint8_t scan) = nullptr;
+    // At the game's frame-th keyboard read, once the keys pending then are in the buffer and
+    // before the game reads it: types that frame's further keys with hooks::type_key. Null:
+    // nothing more.
+    void (*frame_keys)(long frame) = nullptr;
+    // Shown in the window's status line while the game runs ("replay"); empty: nothing.
+    const char* name = "";
+};
 
 struct SessionSettings {
-    int repeat_delay_frames = 0;
-    int repeat_period_frames = 1;
-    bool replaying = false;
-    runner::KeyScript replay;        // the keys of each frame, when replaying
+    int repeat_delay_frames = 0;     // held keys' first repeat, in pictures after the press
+    int repeat_period_frames = 1;    // and the pictures from one repeat to the next
+    KeyRoute route;                  // the players' keys straight into the buffer by default
     Recording* recording = nullptr;  // null: no recording
 };
 
@@ -36,7 +51,7 @@ bool paused();
 // What the window says beside the picture now.
 const std::string& status();
 
-// Back to before start_session (for tests): no recording, no replay, not paused.
+// Back to before start_session (for tests): no recording, no route, not paused.
 void reset_session();
 
 }  // namespace frontend

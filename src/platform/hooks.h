@@ -2,8 +2,12 @@
 // keyboard, the controllers and the window, how keys are delivered into the BIOS keyboard
 // buffer, holding the machine still, the end request, and what the window shows besides the
 // picture, and the sound it plays. Machine-neutral: keys, characters, frames, controllers and
-// samples, no type of a machine's library. Until a front end installs itself the machine behaves as
-// the plain PC of platform.h, and none of these settings is in force.
+// samples, no type of a machine's library. Until a front end installs itself the machine
+// behaves as the plain PC of platform.h, and none of these settings is in force.
+//
+// install, deliver_plain, set_key_repeat, hold_key and type_key are the machines' shared
+// part (key_delivery.cpp), which also turns each machine's key presses and pictures into
+// deliveries (key_delivery.h); each machine defines the rest.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +68,8 @@ struct Event {
     bool down = false;               // kControllerButton: pressed (true) or released
     Axis axis = Axis::kLeftX;        // kControllerAxis
     int value = 0;                   // kControllerAxis: kAxisMin to kAxisMax
-    const char* text = "";           // kScreenshotSaved: the file's path, empty on failure
+    // kScreenshotSaved: the file's path, empty on failure; valid during the call only.
+    const char* text = "";
 };
 
 // The front end's side, called by the machine on the program's one thread.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/key_delivery.h"
+#include "platform/sdl_loaded_objects.h"
 
 namespace sdl_machine {
 namespace {
@@ -109,7 +110,10 @@ bool hooks_axis(Uint8 sdl_axis, hooks::Axis* axis) {
 
 void start_controllers() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL loads the device library (udev) for the controllers and unloads it at its end.
+    const std::set<std::string> loaded_before = loaded_objects();
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    keep_loaded_since(loaded_before);
 }
 
 bool handle_controller_event(const SDL_Event& event) {

@@ -3,15 +3,12 @@
 // pixels into a second texture, and that is scaled smoothly to the fit in the window.
 #include "platform/sdl_window.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sdl_loaded_objects.h"
 
 namespace sdl_machine {
 namespace {
@@ -101,29 +98,6 @@ bool user_chose_renderer() {
            SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) != nullptr;
 }
 
-// The paths of the shared objects loaded into the process.
-std::set<std::string> loaded_objects() {
-    std::set<std::string> paths;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-                static_cast<std::set<std::string>*>(found)->insert(info->dlpi_name);
-            }
-            return 0;
-        },
-        &paths);
-    return paths;
-}
-
-// Keeps every shared object loaded since `before` loaded until the process ends. A renderer
-// that is tried and given up unloads the OpenGL driver it brought in; the memory that driver
-// keeps until exit could then no longer be told apart from the program's own.
-void keep_loaded_since(const std::set<std::string>& before) {
-    for (const std::string& path : loaded_objects()) {
-        if (before.count(path) == 0) dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
-
 bool create_renderer() {
     const std::set<std::string> loaded_before = loaded_objects();
     g_state.renderer = SDL_CreateRenderer(g_state.window, -1, 0);
@@ -134,6 +108,7 @@ bool create_renderer() {
     // OpenGL drawn by the CPU costs several times what SDL's own software renderer does,
     // which then writes straight to the window system's shared memory.
     if (!user_chose_renderer() && renders_on_cpu(g_state.renderer)) {
+        // A renderer tried and given up unloads the OpenGL driver it brought in.
         keep_loaded_since(loaded_before);
         SDL_DestroyRenderer(g_state.renderer);
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -16,6 +16,7 @@
 
 #include "frontend/controllers.h"
 #include "frontend/recording.h"
+#include "frontend/replay.h"
 #include "frontend/sound.h"
 #include "frontend/sound_effects.h"
 #include "game/keyboard.h"
@@ -237,10 +238,14 @@ TEST_F(Session, LossOfFocusPausesAndOnlyTheKeysOrStartResume) {
     EXPECT_FALSE(headless::held());
 }
 
+// Where the Escape is pressed: during the title screen (100 ms into it), while paused (in
+// the third frame), or during the first score screen (at its first tick).
+enum class Screen { kTitle, kPaused, kScore };
+
 struct EndingCase {
     const char* name;
-    bool pause_first;  // pause in the third frame, then Escape
-    const char* report;
+    Screen screen;
+    const char* report;  // a regular expression
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) {
@@ -251,8 +256,13 @@ class Ending : public Session, public ::testing::WithParamInterface<EndingCase> 
 
 long g_clock_at_escape = -1;
 
+void press_escape() {
+    if (g_clock_at_escape < 0) g_clock_at_escape = static_cast<long>(headless::now_ms());
+    headless::press_key(kEscape, 27, 27, 0x01);
+}
+
 // The game from its start-up, ending through its own quit with the report on standard
-// output and status 0.
+// output and status 0, within the frame after the Escape.
 TEST_P(Ending, EscapeEndsTheGameWithinAFrame) {
     const EndingCase& ending = GetParam();
     EXPECT_EXIT(
@@ -260,12 +270,19 @@ TEST_P(Ending, EscapeEndsTheGameWithinAFrame) {
             start_session(settings_);
             headless::on_tick([&ending] {
                 const bool in_title = headless::now_ms() >= 100 && frames_read() == 0;
-                if (!ending.pause_first && in_title) {
-                    g_clock_at_escape = static_cast<long>(headless::now_ms());
-                    headless::press_key(kEscape, 27, 27, 0x01);
+                const bool in_score_screen = frames_read() > 0 && headless::now_ms() > 2000;
+                switch (ending.screen) {
+                    case Screen::kTitle:
+                        if (in_title) press_escape();
+                        break;
+                    case Screen::kPaused:
+                        if (frames_read() == 2 && !paused()) press_p();
+                        if (paused()) press_escape();
+                        break;
+                    case Screen::kScore:
+                        if (in_score_screen) press_escape();
+                        break;
                 }
-                if (ending.pause_first && frames_read() == 2 && !paused()) press_p();
-                if (ending.pause_first && paused()) headless::press_key(kEscape, 27, 27, 0x01);
             });
             std::atexit([] {
                 std::fprintf(stderr, "clock %ld at Escape, ended at %ld after %ld frames\n",
@@ -277,11 +294,15 @@ TEST_P(Ending, EscapeEndsTheGameWithinAFrame) {
         ::testing::ExitedWithCode(0), ending.report);
 }
 
+// A round of two worms ends when they meet, some hundreds of frames in; its score screen
+// starts at 2000 ms of the clock, which only delays advance.
 INSTANTIATE_TEST_SUITE_P(
     Screens, Ending,
     ::testing::Values(
-        EndingCase{"title", false, "clock 100 at Escape, ended at 100 after 1 frames"},
-        EndingCase{"paused", true, "clock -1 at Escape, ended at 2000 after 3 frames"}),
+        EndingCase{"title", Screen::kTitle, "clock 100 at Escape, ended at 100 after 1 frames"},
+        EndingCase{"paused", Screen::kPaused, "clock 2000 at Escape, ended at 2000 after 3 frames"},
+        EndingCase{"score_screen", Screen::kScore,
+                   "clock 2015 at Escape, ended at 2015 after [1-9][0-9][0-9] frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Session, ControllersTakeTheNextFreeWormsInPlay) {
@@ -340,8 +361,7 @@ TEST_F(Session, DpadShouldersAndStickHoldTheWormsKeys) {
 }
 
 TEST_F(Session, ReplayTypesTheRecordedKeysAndIgnoresThePlayers) {
-    settings_.replaying = true;
-    settings_.replay = {{0, {'w'}}, {2, {'q'}}, {4, {'x', 'x'}}};
+    settings_.route = replay_route({{0, {'w'}}, {2, {'q'}}, {4, {'x', 'x'}}});
     start();
     EXPECT_EQ(headless::status_text(), "replay");
     const float worm0 = player[0].dir, worm1 = player[1].dir;
@@ -354,6 +374,40 @@ TEST_F(Session, ReplayTypesTheRecordedKeysAndIgnoresThePlayers) {
     press_p();
     EXPECT_TRUE(paused()) << "a replay pauses";
     EXPECT_EQ(headless::status_text(), "replay - paused, P resumes");
+}
+
+// A route that keeps the players' keys and types each two reads later, as a game whose
+// keys travel between machines would.
+std::vector<std::vector<std::uint8_t>> g_captured;
+
+bool capture_key(std::uint8_t character, std::uint8_t) {
+    g_captured.back().push_back(character);
+    return false;
+}
+
+void type_two_frames_later(long frame) {
+    if (frame >= 3) {
+        for (const std::uint8_t key : g_captured[frame - 3]) hooks::type_key(key, 0);
+    }
+    g_captured.emplace_back();
+}
+
+TEST_F(Session, RouteTakesThePlayersKeysAndTypesThemAtTheReadsItChooses) {
+    g_captured.assign(1, {});
+    settings_.route.player_key = capture_key;
+    settings_.route.frame_keys = type_two_frames_later;
+    start();
+    const float heading = player[0].dir;
+    headless::press_key(kQ, 'Q', 'q', 0x10);
+    headless::release_key(kQ);
+    press_p();
+    EXPECT_TRUE(paused()) << "P stays the front end's";
+    press_p();
+    const std::vector<float> headings = play(4);
+    EXPECT_EQ(turns(headings, heading), std::vector<int>{3}) << "typed two reads later";
+    EXPECT_EQ(headings.back(), heading - 0.125f) << "delivered plain";
+    ASSERT_GE(g_captured.size(), 2u);
+    EXPECT_EQ(g_captured[1], (std::vector<std::uint8_t>{'q'}));
 }
 
 // The front end's keyboard read, with the trace the game's state gives at each read, as

@@ -3,6 +3,7 @@
 xdotool as players would drive it, and of its start-up checks without any display.
 
 Usage: window_end_to_end.py CASE --tarvelix PROGRAM --headless PROGRAM --data DIR
+                            [--work DIR] [--sanitized]
 CASE is one of:
   modifiers      with Caps Lock on, then with Shift held, q turns worm 1 (the recording
                  holds a plain q each time, and its replay turns the worm)
@@ -13,20 +14,25 @@ CASE is one of:
   record_replay  a game played with --record and ended while paused: tarvelix-headless
                  replays it to a last picture equal to the window's, and F12 saved that
                  picture in the folder the game was started from
+  record_endings a recording ends with the Escape of the last frame whether the game ends by
+                 closing, SIGTERM or Ctrl+C, and replays to that frame; killed, it keeps
+                 the keys read before
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
   missing_data   no data files anywhere: status 2 and the places named, before any window;
                  TARVELIX_DATA is looked in first
   command_line   bad options: one line naming them and the usage, status 2; --help, --version
-Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI.
+Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI. With
+--work DIR each case plays in DIR/CASE, which stays there when the case fails; otherwise in
+a temporary folder. Nothing stays behind when a case passes.
 """
 
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
@@ -182,29 +188,28 @@ def same_picture(capture, png):
 
 def case_modifiers():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    recording = os.path.join(directory, "game.keys")
-    with e2e.Desktop() as desktop:
-        game, _ = start_playing(desktop, directory, "1", "--record", recording)
-        key(desktop, "Caps_Lock", "q", "Caps_Lock")
-        time.sleep(0.2)
-        desktop.run("xdotool", "keydown", "shift")
-        key(desktop, "q")
-        desktop.run("xdotool", "keyup", "shift")
-        time.sleep(0.2)
-        key(desktop, "Escape")
-        finish(game)
-    lines = read_recording(recording)
-    steering = [(frame, keys) for frame, keys in lines if keys != ["esc"]]
-    check([keys for _, keys in steering] == [["q"], ["q"]],
-          "the recording holds %r, not two plain q" % lines)
-    headings = replay_trace(directory, recording)
-    check(turn_frames(headings, 0) == [frame for frame, _ in steering],
-          "worm 1 turned in frames %r, not in %r" % (turn_frames(headings, 0), steering))
-    last = max(headings)
-    check(headings[last][0] == 0.0, "worm 1's heading is %r after two left turns from 0.25"
-          % headings[last][0])
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            game, _ = start_playing(desktop, directory, "1", "--record", recording)
+            key(desktop, "Caps_Lock", "q", "Caps_Lock")
+            time.sleep(0.2)
+            desktop.run("xdotool", "keydown", "shift")
+            key(desktop, "q")
+            desktop.run("xdotool", "keyup", "shift")
+            time.sleep(0.2)
+            key(desktop, "Escape")
+            finish(game)
+        lines = read_recording(recording)
+        steering = [(frame, keys) for frame, keys in lines if keys != ["esc"]]
+        check([keys for _, keys in steering] == [["q"], ["q"]],
+              "the recording holds %r, not two plain q" % lines)
+        headings = replay_trace(directory, recording)
+        check(turn_frames(headings, 0) == [frame for frame, _ in steering],
+              "worm 1 turned in frames %r, not in %r" % (turn_frames(headings, 0), steering))
+        last = max(headings)
+        check(headings[last][0] == 0.0, "worm 1's heading is %r after two left turns from 0.25"
+              % headings[last][0])
 
 
 def check_steady(frames, worm):
@@ -220,145 +225,168 @@ def check_steady(frames, worm):
 
 def case_hold():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    recording = os.path.join(directory, "game.keys")
-    with e2e.Desktop() as desktop:
-        # Four worms: worms 1 and 2 may run into their own circles, and the other two keep the
-        # round going, so that their headings in the trace follow the keys alone.
-        game, _ = start_playing(desktop, directory, "14", "--record", recording)
-        desktop.run("xdotool", "keydown", "w", "x")
-        time.sleep(1.5)
-        desktop.run("xdotool", "keyup", "w", "x")
-        time.sleep(0.2)
-        key(desktop, "Escape")
-        finish(game)
-    headings = replay_trace(directory, recording, "14")
-    lines = read_recording(recording)
-    for worm, name in ((0, "w"), (1, "x")):
-        frames = turn_frames(headings, worm)
-        reads = [frame for frame, keys in lines if name in keys and frame < max(headings)]
-        check(frames == reads, "worm %d turned in %r, the recording has %s in %r"
-              % (worm, frames, name, reads))
-        check_steady(frames, worm + 1)
-    print("worms 1 and 2 turned %d and %d times in the hold" %
-          (len(turn_frames(headings, 0)), len(turn_frames(headings, 1))))
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            # Four worms: worms 1 and 2 may run into their own circles, and the other two keep the
+            # round going, so that their headings in the trace follow the keys alone.
+            game, _ = start_playing(desktop, directory, "14", "--record", recording)
+            desktop.run("xdotool", "keydown", "w", "x")
+            time.sleep(1.5)
+            desktop.run("xdotool", "keyup", "w", "x")
+            time.sleep(0.2)
+            key(desktop, "Escape")
+            finish(game)
+        headings = replay_trace(directory, recording, "14")
+        lines = read_recording(recording)
+        for worm, name in ((0, "w"), (1, "x")):
+            frames = turn_frames(headings, worm)
+            reads = [frame for frame, keys in lines if name in keys and frame < max(headings)]
+            check(frames == reads, "worm %d turned in %r, the recording has %s in %r"
+                  % (worm, frames, name, reads))
+            check_steady(frames, worm + 1)
+        print("worms 1 and 2 turned %d and %d times in the hold" %
+              (len(turn_frames(headings, 0)), len(turn_frames(headings, 1))))
 
 
 def case_escape_title():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    # The sanitizers' checks at exit take their time after the game has ended.
-    exit_limit = 2.0 if "ASAN_OPTIONS" in os.environ else 0.1
-    with e2e.Desktop() as desktop:
-        game = start(desktop, directory, "1")
-        window, _ = find_window(desktop)
-        desktop.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(0.3)
-        pressed = time.monotonic()
-        desktop.run("xdotool", "key", "Escape")
-        while not desktop.window_gone() and time.monotonic() - pressed < 5:
-            time.sleep(0.002)
-        closed = time.monotonic() - pressed
-        while game.poll() is None and time.monotonic() - pressed < 5:
-            time.sleep(0.002)
-        ended = time.monotonic() - pressed
-        finish(game)
-    check(closed < 0.1, "the window closed %.0f ms after Escape on the title screen"
-          % (closed * 1000))
-    check(ended < exit_limit, "the program ended %.0f ms after Escape on the title screen"
-          % (ended * 1000))
-    print("window closed %.0f ms, program ended %.0f ms after Escape" % (closed * 1000,
-                                                                      ended * 1000))
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        # The sanitizers' checks at exit take their time after the game has ended.
+        exit_limit = 2.0 if ARGS.sanitized else 0.1
+        with e2e.Desktop() as desktop:
+            game = start(desktop, directory, "1")
+            window, _ = find_window(desktop)
+            desktop.run("xdotool", "windowactivate", "--sync", window)
+            time.sleep(0.3)
+            pressed = time.monotonic()
+            desktop.run("xdotool", "key", "Escape")
+            while not desktop.window_gone() and time.monotonic() - pressed < 5:
+                time.sleep(0.002)
+            closed = time.monotonic() - pressed
+            while game.poll() is None and time.monotonic() - pressed < 5:
+                time.sleep(0.002)
+            ended = time.monotonic() - pressed
+            finish(game)
+        check(closed < 0.1, "the window closed %.0f ms after Escape on the title screen"
+              % (closed * 1000))
+        check(ended < exit_limit, "the program ended %.0f ms after Escape on the title screen"
+              % (ended * 1000))
+        print("window closed %.0f ms, program ended %.0f ms after Escape" % (closed * 1000,
+                                                                          ended * 1000))
 
 
 def case_pause():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    with e2e.Desktop() as desktop:
-        game, window = start_playing(desktop, directory, "1")
-        key(desktop, "p")
-        time.sleep(0.2)
-        before = desktop.capture(window)
-        title = window_title(desktop, window)
-        time.sleep(1.0)
-        after = desktop.capture(window)
-        key(desktop, "p")
-        time.sleep(0.5)
-        resumed = desktop.capture(window)
-        resumed_title = window_title(desktop, window)
-        key(desktop, "Escape")
-        finish(game)
-    check(before == after, "the picture changed while paused")
-    check("paused" in title, "the window's title '%s' does not say paused" % title)
-    check(resumed != after, "the picture did not move on after P again")
-    check(resumed_title == "Tarvelix 32", "the title after resuming is '%s'" % resumed_title)
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        with e2e.Desktop() as desktop:
+            game, window = start_playing(desktop, directory, "1")
+            key(desktop, "p")
+            time.sleep(0.2)
+            before = desktop.capture(window)
+            title = window_title(desktop, window)
+            time.sleep(1.0)
+            after = desktop.capture(window)
+            key(desktop, "p")
+            time.sleep(0.5)
+            resumed = desktop.capture(window)
+            resumed_title = window_title(desktop, window)
+            key(desktop, "Escape")
+            finish(game)
+        check(before == after, "the picture changed while paused")
+        check("paused" in title, "the window's title '%s' does not say paused" % title)
+        check(resumed != after, "the picture did not move on after P again")
+        check(resumed_title == "Tarvelix 32", "the title after resuming is '%s'" % resumed_title)
 
 
 def case_record_replay():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    recording = os.path.join(directory, "game.keys")
-    with e2e.Desktop() as desktop:
-        # Started in a folder without data files: they are found beside the program.
-        game, window = start_playing(desktop, directory, "1", "--record", recording)
-        key(desktop, "q", "x")
-        desktop.run("xdotool", "keydown", "z")
-        time.sleep(0.6)
-        desktop.run("xdotool", "keyup", "z")
-        key(desktop, "c", "w")
-        time.sleep(0.3)
-        key(desktop, "p")
-        time.sleep(0.3)
-        last = desktop.capture(window)
-        key(desktop, "F12")
-        deadline = time.monotonic() + 5
-        while "saved" not in window_title(desktop, window) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        saved_title = window_title(desktop, window)
-        key(desktop, "Escape")
-        finish(game)
-    lines = read_recording(recording)
-    check(lines and lines[-1][1] == ["esc"], "the recording does not end with Escape")
-    final_frame = lines[-1][0]
-    check(any("z" in keys for _, keys in lines), "no z in the recording")
-    # The picture shown while paused is the last one: the frame that read Escape presented it.
-    shot = headless_shot(directory, final_frame, keys=recording)
-    check(same_picture(last, shot), "the window's last picture differs from tarvelix-headless's "
-          "frame %d of the recording (kept in %s)" % (final_frame, directory))
-    saved = os.path.join(directory, "tarvelix-000.png")
-    check(os.path.exists(saved), "F12 saved nothing in the folder the game started in")
-    check(open(saved, "rb").read() == open(shot, "rb").read(),
-          "the screenshot differs from tarvelix-headless's picture")
-    check("tarvelix-000.png" in saved_title,
-          "the window's title '%s' does not name the screenshot" % saved_title)
-    check(not os.path.exists(os.path.join(ARGS.data, "tarvelix-000.png")),
-          "a screenshot landed in the data folder")
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            # Started in a folder without data files: they are found beside the program.
+            game, window = start_playing(desktop, directory, "1", "--record", recording)
+            key(desktop, "q", "x")
+            desktop.run("xdotool", "keydown", "z")
+            time.sleep(0.6)
+            desktop.run("xdotool", "keyup", "z")
+            key(desktop, "c", "w")
+            time.sleep(0.3)
+            key(desktop, "p")
+            time.sleep(0.3)
+            last = desktop.capture(window)
+            key(desktop, "F12")
+            deadline = time.monotonic() + 5
+            while "saved" not in window_title(desktop, window) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            saved_title = window_title(desktop, window)
+            key(desktop, "Escape")
+            finish(game)
+        lines = read_recording(recording)
+        check(lines and lines[-1][1] == ["esc"], "the recording does not end with Escape")
+        final_frame = lines[-1][0]
+        check(any("z" in keys for _, keys in lines), "no z in the recording")
+        # The picture shown while paused is the last one: the frame that read Escape presented it.
+        shot = headless_shot(directory, final_frame, keys=recording)
+        check(same_picture(last, shot), "the window's last picture differs from "
+              "tarvelix-headless's frame %d of the recording (in %s)" % (final_frame, directory))
+        saved = os.path.join(directory, "tarvelix-000.png")
+        check(os.path.exists(saved), "F12 saved nothing in the folder the game started in")
+        check(open(saved, "rb").read() == open(shot, "rb").read(),
+              "the screenshot differs from tarvelix-headless's picture")
+        check("tarvelix-000.png" in saved_title,
+              "the window's title '%s' does not name the screenshot" % saved_title)
+        check(not os.path.exists(os.path.join(ARGS.data, "tarvelix-000.png")),
+              "a screenshot landed in the data folder")
+
+
+def case_record_endings():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        with e2e.Desktop() as desktop:
+            for ending in ("close", "SIGTERM", "SIGINT", "SIGKILL"):
+                recording = os.path.join(directory, ending + ".keys")
+                game, window = start_playing(desktop, directory, "1", "--record", recording)
+                key(desktop, "q")
+                time.sleep(0.5)
+                if ending == "close":
+                    desktop.run("wmctrl", "-c", "Tarvelix 32")
+                else:
+                    game.send_signal(getattr(signal, ending))
+                if ending == "SIGKILL":
+                    game.wait(10)
+                    lines = read_recording(recording)
+                    check([keys for _, keys in lines] == [["q"]],
+                          "killed, the recording holds %r, not the q typed before" % lines)
+                    continue
+                finish(game)
+                lines = read_recording(recording)
+                check(lines[0][1] == ["q"] and lines[-1][1] == ["esc"] and len(lines) == 2,
+                      "%s: the recording holds %r" % (ending, lines))
+                headings = replay_trace(directory, recording)
+                check(max(headings) == lines[-1][0],
+                      "%s: the replay did not end in the recording's last frame" % ending)
 
 
 def case_from_root():
     need_tools(*X_TOOLS)
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    with e2e.Desktop() as desktop:
-        desktop.env.pop("TARVELIX_DATA", None)
-        game = start(desktop, "/", "17")
-        window, seen = find_window(desktop)
-        time.sleep(max(0.0, seen + 1.0 - time.monotonic()))
-        title = desktop.capture(window)
-        time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.5 - time.monotonic()))
-        playing = desktop.capture(window)
-        key(desktop, "Escape")
-        finish(game)
-    check(same_picture(title, headless_shot(directory, 0, argument="17")),
-          "the title screen differs from tarvelix-headless's")
-    width, height, rows = playing
-    border = e2e.read_palette(os.path.join(ARGS.data, "default.pal"))[15]
-    check(rows[0][0] == border and rows[height - 1][width - 1] == border,
-          "the board's border is not in the game's colour 15")
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        with e2e.Desktop() as desktop:
+            desktop.env.pop("TARVELIX_DATA", None)
+            game = start(desktop, "/", "17")
+            window, seen = find_window(desktop)
+            time.sleep(max(0.0, seen + 1.0 - time.monotonic()))
+            title = desktop.capture(window)
+            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.5 - time.monotonic()))
+            playing = desktop.capture(window)
+            key(desktop, "Escape")
+            finish(game)
+        check(same_picture(title, headless_shot(directory, 0, argument="17")),
+              "the title screen differs from tarvelix-headless's")
+        width, height, rows = playing
+        border = e2e.read_palette(os.path.join(ARGS.data, "default.pal"))[15]
+        check(rows[0][0] == border and rows[height - 1][width - 1] == border,
+              "the board's border is not in the game's colour 15")
 
 
 def run_alone(command, cwd, env):
@@ -374,63 +402,64 @@ def no_display_env(**extra):
 
 
 def case_missing_data():
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    # The program alone in a folder of its own, away from the build's data.
-    program = os.path.join(directory, "bin", "tarvelix")
-    os.makedirs(os.path.dirname(program))
-    shutil.copy(ARGS.tarvelix, program)
-    empty = os.path.join(directory, "empty")
-    os.makedirs(empty)
-    nowhere = os.path.join(directory, "nowhere")
-    ended = run_alone([program, "1"], empty, no_display_env(TARVELIX_DATA=nowhere))
-    check(ended.returncode == 2, "exit status %d without data files" % ended.returncode)
-    check(ended.stdout == "", "the game started: " + ended.stdout)
-    for place in (nowhere + " (TARVELIX_DATA)", os.path.join(directory, "bin"),
-                  os.path.join(directory, "data"), os.path.join(directory, "share", "tarvelix"),
-                  empty + " (the current folder)"):
-        check(place in ended.stderr, "%s is not named in:\n%s" % (place, ended.stderr))
-    for name in ("fontcmca.dat", "default.pal", "creator.pal", "creator"):
-        check(name + " missing" in ended.stderr, name + " is not named as missing")
+    with e2e.game_directory(None) as directory:
+        # The program alone in a folder of its own, away from the build's data.
+        program = os.path.join(directory, "bin", "tarvelix")
+        os.makedirs(os.path.dirname(program))
+        shutil.copy(ARGS.tarvelix, program)
+        empty = os.path.join(directory, "empty")
+        os.makedirs(empty)
+        nowhere = os.path.join(directory, "nowhere")
+        ended = run_alone([program, "1"], empty, no_display_env(TARVELIX_DATA=nowhere))
+        check(ended.returncode == 2, "exit status %d without data files" % ended.returncode)
+        check(ended.stdout == "", "the game started: " + ended.stdout)
+        for place in (nowhere + " (TARVELIX_DATA)", os.path.join(directory, "bin"),
+                      os.path.join(directory, "data"), os.path.join(directory, "share", "tarvelix"),
+                      empty + " (the current folder)"):
+            check(place in ended.stderr, "%s is not named in:\n%s" % (place, ended.stderr))
+        for name in ("fontcmca.dat", "default.pal", "creator.pal", "creator"):
+            check(name + " missing" in ended.stderr, name + " is not named as missing")
 
-    # TARVELIX_DATA is where they are: found, although nothing else has them. Without a
-    # display or a terminal the game ends at once; its palettes loaded (no file error).
-    ended = run_alone([program, "1"], empty, no_display_env(TARVELIX_DATA=ARGS.data))
-    check(ended.returncode == 0, "exit status %d with TARVELIX_DATA" % ended.returncode)
-    e2e.check_report(ended.stdout, "VESA INIT FAILED", "CRITICAL ERROR, could not init VESA")
-    # --classic keeps the game's own handling: it runs, and says so only in its report.
-    ended = run_alone([program, "--classic", "1"], empty, no_display_env(TARVELIX_DATA=ARGS.data))
-    check(ended.returncode == 0, "exit status %d with --classic" % ended.returncode)
-    e2e.check_report(ended.stdout, "LOAD_PAL FILEERROR", "CRITICAL ERROR, could not init VESA")
-    shutil.rmtree(directory)
+        # TARVELIX_DATA is where they are: found, although nothing else has them. Without a
+        # display or a terminal the game ends at once; its palettes loaded (no file error).
+        ended = run_alone([program, "1"], empty, no_display_env(TARVELIX_DATA=ARGS.data))
+        check(ended.returncode == 0, "exit status %d with TARVELIX_DATA" % ended.returncode)
+        e2e.check_report(ended.stdout, "VESA INIT FAILED", "CRITICAL ERROR, could not init VESA")
+        # --classic keeps the game's own handling: it runs, and says so only in its report.
+        ended = run_alone([program, "--classic", "1"], empty,
+                          no_display_env(TARVELIX_DATA=ARGS.data))
+        check(ended.returncode == 0, "exit status %d with --classic" % ended.returncode)
+        e2e.check_report(ended.stdout, "LOAD_PAL FILEERROR", "CRITICAL ERROR, could not init VESA")
 
 
 def case_command_line():
-    directory = tempfile.mkdtemp(prefix="tarvelix-fe-")
-    env = no_display_env()
-    for arguments, message in ((["17", "--fast"], "tarvelix: unknown option '--fast'"),
-                               (["--repeat=9:0"], "tarvelix: --repeat takes DELAY_MS:FRAMES, "
-                                "0 to 5000 ms and 1 to 350 frames, not '9:0'"),
-                               (["--replay", os.path.join(directory, "none.keys")],
-                                "tarvelix: %s: cannot read the key script: No such file or "
-                                "directory" % os.path.join(directory, "none.keys"))):
-        ended = run_alone([ARGS.tarvelix] + arguments, directory, env)
-        check(ended.returncode == 2, "%r: exit status %d" % (arguments, ended.returncode))
-        check(ended.stderr.splitlines()[0] == message,
-              "%r: the message is %r" % (arguments, ended.stderr.splitlines()[0]))
-        check(ended.stdout == "", "%r: the game started" % arguments)
-    check("Usage: tarvelix" in run_alone([ARGS.tarvelix, "--bad"], directory, env).stderr,
-          "no usage after a bad option")
-    helped = run_alone([ARGS.tarvelix, "--help"], directory, env)
-    check(helped.returncode == 0 and "worm 8 8 9" in helped.stdout and "--record" in helped.stdout,
-          "--help does not list the keys and options")
-    version = run_alone([ARGS.tarvelix, "--version"], directory, env)
-    check(version.returncode == 0 and version.stdout.startswith("tarvelix "),
-          "--version printed %r" % version.stdout)
-    shutil.rmtree(directory)
+    with e2e.game_directory(None) as directory:
+        env = no_display_env()
+        for arguments, message in ((["17", "--fast"], "tarvelix: unknown option '--fast'"),
+                                   (["--repeat=9:0"], "tarvelix: --repeat takes DELAY_MS:FRAMES, "
+                                    "0 to 5000 ms and 1 to 350 frames, not '9:0'"),
+                                   (["--replay", os.path.join(directory, "none.keys")],
+                                    "tarvelix: %s: cannot read the key script: No such file or "
+                                    "directory" % os.path.join(directory, "none.keys"))):
+            ended = run_alone([ARGS.tarvelix] + arguments, directory, env)
+            check(ended.returncode == 2, "%r: exit status %d" % (arguments, ended.returncode))
+            check(ended.stderr.splitlines()[0] == message,
+                  "%r: the message is %r" % (arguments, ended.stderr.splitlines()[0]))
+            check(ended.stdout == "", "%r: the game started" % arguments)
+        check("Usage: tarvelix" in run_alone([ARGS.tarvelix, "--bad"], directory, env).stderr,
+              "no usage after a bad option")
+        helped = run_alone([ARGS.tarvelix, "--help"], directory, env)
+        check(helped.returncode == 0 and "worm 8 8 9" in helped.stdout
+              and "--record" in helped.stdout,
+              "--help does not list the keys and options")
+        version = run_alone([ARGS.tarvelix, "--version"], directory, env)
+        check(version.returncode == 0 and version.stdout.startswith("tarvelix "),
+              "--version printed %r" % version.stdout)
 
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
-         "pause": case_pause, "record_replay": case_record_replay, "from_root": case_from_root,
+         "pause": case_pause, "record_replay": case_record_replay,
+         "record_endings": case_record_endings, "from_root": case_from_root,
          "missing_data": case_missing_data, "command_line": case_command_line}
 
 if __name__ == "__main__":
@@ -439,6 +468,9 @@ if __name__ == "__main__":
     parser.add_argument("--tarvelix", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--work")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the programs are built with the sanitizers")
     ARGS = parser.parse_args()
     e2e.ARGS = ARGS
     try:

@@ -11,8 +11,8 @@ CASE is one of:
   signal    SIGTERM during the title screen ends the game at once, through the report
   terminal  no display: Escape and Ctrl+C typed on the terminal end the game; without a
             terminal either it ends by itself
-Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI (the
-environment variable CI set). With --work DIR each case plays in DIR/CASE, which stays
+Exits 77 (skipped) when a tool it needs is missing, or fails naming it when the
+environment variable CI is set. With --work DIR each case plays in DIR/CASE, which stays
 there when the case fails; otherwise in a temporary folder. Nothing stays behind when a
 case passes.
 """
@@ -21,7 +21,6 @@ import argparse
 import contextlib
 import os
 import pty
-import random
 import select
 import shutil
 import signal
@@ -51,61 +50,41 @@ def check(condition, message):
 
 def need_tools(*tools):
     missing = [tool for tool in tools if shutil.which(tool) is None]
-    if missing and os.environ.get("CI"):
-        print("FAILED: missing " + ", ".join(missing))
-        sys.exit(1)
     if missing:
-        print("skipped: missing " + ", ".join(missing))
+        names = ", ".join(missing)
+        if os.environ.get("CI"):
+            raise Failure("missing " + names + " (scripts/install-dependencies installs it)")
+        print("skipped: missing " + names)
         sys.exit(SKIPPED)
 
 
 class Desktop:
-    """An Xvfb screen larger than any window the game opens, with openbox on it. Display
-    numbers are picked at random well above the usual ones: a low number may be answered by
-    another X server of the machine (through its abstract socket), where openbox cannot
-    start."""
-
-    ATTEMPTS = 5
+    """An Xvfb screen larger than any window the game opens, with openbox on it."""
 
     def __enter__(self):
-        for attempt in range(self.ATTEMPTS):
-            if self._start(random.randrange(200, 60000)):
-                return self
-            self._stop()
-        raise Failure("no Xvfb with openbox after %d attempts" % self.ATTEMPTS)
-
-    def _start(self, number):
-        self.openbox = None
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        shown = read_display_number(read_end)
+        number = read_display_number(read_end)
         os.close(read_end)
-        if not shown:
-            return False
-        self.env = dict(os.environ, DISPLAY=":" + shown)
+        self.env = dict(os.environ, DISPLAY=":" + number)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.openbox = subprocess.Popen(["openbox"], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode:
-            if self.openbox.poll() is not None or time.monotonic() > deadline:
-                return False
+            check(time.monotonic() < deadline, "openbox did not start")
             time.sleep(0.05)
-        return True
-
-    def _stop(self):
-        for process in (self.openbox, self.xvfb):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                process.wait(10)
+        return self
 
     def __exit__(self, *exc):
-        self._stop()
+        for process in (self.openbox, self.xvfb):
+            process.terminate()
+            process.wait(10)
 
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True)
@@ -129,6 +108,20 @@ class Desktop:
         shot = subprocess.run(["xwd", "-silent", "-id", window], env=self.env,
                               capture_output=True, check=True).stdout
         return parse_xwd(shot)
+
+
+def read_display_number(pipe, timeout=20):
+    """The display number that Xvfb writes to the pipe, up to its newline. Xvfb writes the
+    number and the newline separately and dies if the pipe is closed between the two."""
+    deadline = time.monotonic() + timeout
+    text = b""
+    while not text.endswith(b"\n"):
+        ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
+        check(ready, "Xvfb did not start")
+        chunk = os.read(pipe, 32)
+        check(chunk, "Xvfb ended before it named its display")
+        text += chunk
+    return text.decode().strip()
 
 
 def parse_xwd(data):
@@ -156,21 +149,6 @@ def widen(v):
 def read_palette(path):
     data = open(path, "rb").read()
     return [tuple(widen(c) for c in data[3 * i:3 * i + 3]) for i in range(256)]
-
-
-def read_display_number(pipe, timeout=20):
-    """The display number that Xvfb writes to the pipe, up to its newline, or "" when Xvfb
-    names none in time. Xvfb writes the number and the newline separately and dies if the
-    pipe is closed between the two."""
-    deadline = time.monotonic() + timeout
-    text = b""
-    while not text.endswith(b"\n"):
-        ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(pipe, 32) if ready else b""
-        if not chunk:
-            return ""
-        text += chunk
-    return text.decode().strip()
 
 
 @contextlib.contextmanager
@@ -271,13 +249,13 @@ def case_play(options=()):
               % directory)
 
         # The keys reached some frame K and the window showed frame M; their distance is
-        # known from the clock within a few frames, K itself only within the start-up time (and
-        # less well on a loaded machine, which shows fewer frames). The search goes outwards
-        # from the estimate.
+        # known from the clock within a few frames, K itself only within the start-up time
+        # (and less well on a loaded machine, which shows fewer frames). The search goes
+        # outwards from the estimate.
         estimate = round((typed - seen - TITLE_SCREEN_SECONDS) * FRAMES_PER_SECOND)
         distance = round((shot_time - typed) * FRAMES_PER_SECOND)
         found = None
-        for offset in range(0, 2 * 50 + 1):
+        for offset in range(2 * 50 + 1):
             key_frame = estimate + (offset + 1) // 2 * (1 if offset % 2 else -1)
             if key_frame < 1:
                 continue
