@@ -22,12 +22,19 @@ std::uint64_t g_frames = 0;
 std::function<void()> g_frame_observer;
 std::function<void()> g_tick_observer;
 bool g_held = false;
+bool g_keep_picture = false;
 bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
+int g_overlay_set_width = 0;  // 0: the picture's size
+int g_overlay_set_height = 0;
+std::vector<std::uint8_t> g_overlay;
+int g_overlay_width = 0;
+int g_overlay_height = 0;
+int g_overlays_shown = 0;
 
 bool keep_still() {
-    return g_held && !g_end_requested;
+    return (g_held || g_keep_picture) && !g_end_requested;
 }
 
 void tick() {
@@ -120,6 +127,9 @@ void on_tick(std::function<void()> observer) {
 bool held() {
     return g_held;
 }
+bool picture_kept() {
+    return g_keep_picture;
+}
 bool end_requested() {
     return g_end_requested;
 }
@@ -128,6 +138,23 @@ const std::string& status_text() {
 }
 const std::string& screenshot_folder() {
     return g_screenshot_folder;
+}
+
+void set_overlay_size(int width, int height) {
+    g_overlay_set_width = width;
+    g_overlay_set_height = height;
+}
+const std::vector<std::uint8_t>& overlay_pixels() {
+    return g_overlay;
+}
+int overlay_width() {
+    return g_overlay_width;
+}
+int overlay_height() {
+    return g_overlay_height;
+}
+int overlays_shown() {
+    return g_overlays_shown;
 }
 
 // Video memory, BIOS data area and clock cleared, the default colour registers, text mode,
@@ -142,9 +169,16 @@ void reset() {
     g_frame_observer = nullptr;
     g_tick_observer = nullptr;
     g_held = false;
+    g_keep_picture = false;
     g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
+    g_overlay_set_width = 0;
+    g_overlay_set_height = 0;
+    g_overlay.clear();
+    g_overlay_width = 0;
+    g_overlay_height = 0;
+    g_overlays_shown = 0;
 }
 
 }  // namespace headless
@@ -223,6 +257,10 @@ void set_held(bool held) {
     headless::g_held = held;
 }
 
+void keep_picture(bool held) {
+    headless::g_keep_picture = held;
+}
+
 void request_end() {
     headless::g_end_requested = true;
 }
@@ -233,6 +271,29 @@ void set_screenshot_folder(const char* folder) {
 
 void show_status(const char* text) {
     headless::g_status = text;
+}
+
+OverlayArea overlay_area() {
+    OverlayArea area;
+    const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+    if (size.width == 0) return area;
+    area.width = headless::g_overlay_set_width > 0 ? headless::g_overlay_set_width : size.width;
+    area.height = headless::g_overlay_set_height > 0 ? headless::g_overlay_set_height : size.height;
+    area.picture_width = area.width;
+    area.picture_height = area.height;
+    return area;
+}
+
+void show_overlay(const std::uint8_t* rgba, int width, int height) {
+    ++headless::g_overlays_shown;
+    headless::g_overlay_width = rgba != nullptr ? width : 0;
+    headless::g_overlay_height = rgba != nullptr ? height : 0;
+    headless::g_overlay.assign(rgba, rgba + (rgba != nullptr ? 4ull * width * height : 0));
+}
+
+// The headless machine has no keyboard layout.
+const char* key_label(std::uint8_t) {
+    return "";
 }
 
 }  // namespace hooks
