@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/match_events.h"
+#include "frontend/match_overlay.h"
 #include "game/keyboard.h"
 #include "game/start.h"
 #include "game/steering.h"
@@ -103,6 +105,7 @@ void on_key_read() {
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
     }
+    moments_at_key_read();
 }
 
 bool on_key(const hooks::Event& event) {
@@ -114,7 +117,9 @@ bool on_key(const hooks::Event& event) {
         if (!event.repeat) set_paused(!g_session.paused);
         return false;
     }
-    return !g_session.paused && !g_session.settings.replaying;
+    if (g_session.paused) return false;
+    if (match_overlay_key(event.character, event.scan)) return false;
+    return !g_session.settings.replaying;
 }
 
 bool on_event(const hooks::Event& event) {
@@ -145,6 +150,8 @@ bool on_event(const hooks::Event& event) {
 
 void on_tick() {
     deliver_steering_keys_plain();
+    moments_at_tick(match_overlay_holding());
+    match_overlay_tick(g_session.paused);
     if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
     g_session.message.clear();
     update_status();
@@ -161,6 +168,7 @@ void start_session(const SessionSettings& settings) {
     hooks::install(front_end);
     hooks::set_key_repeat(settings.repeat_delay_frames, settings.repeat_period_frames);
     game::key_read_observer = on_key_read;
+    start_match_overlay(settings.match);
     update_status();
 }
 
@@ -178,6 +186,8 @@ const std::string& status() {
 
 void reset_session() {
     reset_controllers();
+    reset_match_events();
+    reset_match_overlay();
     g_session = Session{};
 }
 

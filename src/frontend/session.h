@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/match_overlay.h"
 #include "frontend/recording.h"
 #include "runner/key_script.h"
 
@@ -21,6 +22,7 @@ struct SessionSettings {
     bool replaying = false;
     runner::KeyScript replay;        // the keys of each frame, when replaying
     Recording* recording = nullptr;  // null: no recording
+    MatchSettings match;             // the overlay and the match
 };
 
 // Installs the front end on the machine and on the game's keyboard read. Called once, before
