@@ -27,6 +27,7 @@ struct MatchOverlay {
     Hold hold = Hold::kNone;
     int ticks_left = 0;
     bool tab_board = false;
+    bool scores_next = false;  // the round's end is over: the scoreboard waits for its screen
     bool paused = false;
     int winner = -1;
     std::array<Rgb, kPlayers> colours{};
@@ -99,7 +100,8 @@ OverlayScreen screen_now() {
         case Hold::kNone:
             break;
     }
-    return g_overlay.tab_board ? OverlayScreen::kScoreboard : OverlayScreen::kNone;
+    return g_overlay.tab_board || g_overlay.scores_next ? OverlayScreen::kScoreboard
+                                                        : OverlayScreen::kNone;
 }
 
 void build_scene() {
@@ -181,6 +183,7 @@ void on_moment(const Moment& moment) {
             begin_hold(Hold::kRoundEnd, kRoundEndTicks);
             break;
         case MomentKind::kScoreScreen:
+            g_overlay.scores_next = false;
             begin_hold(Hold::kScoreScreen, kScoreScreenExtraTicks);
             break;
     }
@@ -195,6 +198,8 @@ void hold_ran_out() {
         hooks::request_end();
         return;
     }
+    // The score screen comes with the next picture: the scoreboard is ready for it.
+    g_overlay.scores_next = g_overlay.hold == Hold::kRoundEnd;
     end_hold();
 }
 

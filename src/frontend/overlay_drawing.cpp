@@ -106,9 +106,11 @@ std::string worm_name(const WormView& worm) {
     return "WORM " + std::to_string(worm.number + 1);
 }
 
+// "Q W" for a worm on the keyboard, the controller's sign alone for one on a gamepad.
 std::string keys_of(const WormView& worm) {
-    return to_code_page(worm.left).substr(0, kLabelCharacters) + " " +
-           to_code_page(worm.right).substr(0, kLabelCharacters);
+    const std::string left = to_code_page(worm.left).substr(0, kLabelCharacters);
+    if (worm.right.empty()) return left;
+    return left + " " + to_code_page(worm.right).substr(0, kLabelCharacters);
 }
 
 const WormView* find_worm(const OverlayScene& scene, int number) {
@@ -142,7 +144,8 @@ void draw_countdown(Layer& layer, const OverlayScene& scene) {
     const int size = layer.scale * kCountdownEnlargement;
     const int width = static_cast<int>(digit.size()) * kGlyph * size;
     const int centre_x = layer.area.picture_x + layer.area.picture_width / 2;
-    const int centre_y = layer.area.picture_y + layer.area.picture_height / 2;
+    // Above the middle, where no worm starts (the corners and the square round the middle).
+    const int centre_y = layer.area.picture_y + layer.area.picture_height / 4;
     const int margin = layer.cell();
     layer.fill(centre_x - width / 2 - margin, centre_y - kGlyph * size / 2 - margin,
                width + 2 * margin, kGlyph * size + 2 * margin, kBlack);
