@@ -52,8 +52,9 @@ void release_key(int key);
 void send_event(const hooks::Event& event);
 // Called at each tick given to the front end, before its own; an empty function removes it.
 void on_tick(std::function<void()> observer);
-// Whether the front end holds the machine still (set_held), and with the picture kept.
+// Whether the front end holds the machine still (set_held).
 bool held();
+// Whether the front end holds the machine still with the picture on show kept (keep_picture).
 bool picture_kept();
 // Whether the front end asked for the end.
 bool end_requested();
@@ -61,15 +62,12 @@ bool end_requested();
 const std::string& status_text();
 // The folder the front end named for screenshots.
 const std::string& screenshot_folder();
-// The overlay's size on this machine (the picture's size until set; 0 x 0 in text mode), and
-// the picture then fills it: as a window of that output size would show it, without borders.
-void set_overlay_size(int width, int height);
-// The layer the front end showed last (width * height * 4 bytes; empty: none), and its size.
+// The front end's last layer, at the picture's size: 4 RGBA bytes a pixel; empty: none.
 const std::vector<std::uint8_t>& overlay_pixels();
+// The width of the layer shown last, 0 for none.
 int overlay_width();
+// The height of the layer shown last, 0 for none.
 int overlay_height();
-// How many times the front end showed an overlay (a layer or none).
-int overlays_shown();
 
 // Resetting.
 

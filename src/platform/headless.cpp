@@ -26,12 +26,9 @@ bool g_keep_picture = false;
 bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
-int g_overlay_set_width = 0;  // 0: the picture's size
-int g_overlay_set_height = 0;
 std::vector<std::uint8_t> g_overlay;
 int g_overlay_width = 0;
 int g_overlay_height = 0;
-int g_overlays_shown = 0;
 
 bool keep_still() {
     return (g_held || g_keep_picture) && !g_end_requested;
@@ -140,10 +137,6 @@ const std::string& screenshot_folder() {
     return g_screenshot_folder;
 }
 
-void set_overlay_size(int width, int height) {
-    g_overlay_set_width = width;
-    g_overlay_set_height = height;
-}
 const std::vector<std::uint8_t>& overlay_pixels() {
     return g_overlay;
 }
@@ -152,9 +145,6 @@ int overlay_width() {
 }
 int overlay_height() {
     return g_overlay_height;
-}
-int overlays_shown() {
-    return g_overlays_shown;
 }
 
 // Video memory, BIOS data area and clock cleared, the default colour registers, text mode,
@@ -173,12 +163,9 @@ void reset() {
     g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
-    g_overlay_set_width = 0;
-    g_overlay_set_height = 0;
     g_overlay.clear();
     g_overlay_width = 0;
     g_overlay_height = 0;
-    g_overlays_shown = 0;
 }
 
 }  // namespace headless
@@ -276,16 +263,14 @@ void show_status(const char* text) {
 OverlayArea overlay_area() {
     OverlayArea area;
     const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
-    if (size.width == 0) return area;
-    area.width = headless::g_overlay_set_width > 0 ? headless::g_overlay_set_width : size.width;
-    area.height = headless::g_overlay_set_height > 0 ? headless::g_overlay_set_height : size.height;
-    area.picture_width = area.width;
-    area.picture_height = area.height;
+    area.width = size.width;
+    area.height = size.height;
+    area.picture_width = size.width;
+    area.picture_height = size.height;
     return area;
 }
 
 void show_overlay(const std::uint8_t* rgba, int width, int height) {
-    ++headless::g_overlays_shown;
     headless::g_overlay_width = rgba != nullptr ? width : 0;
     headless::g_overlay_height = rgba != nullptr ? height : 0;
     headless::g_overlay.assign(rgba, rgba + (rgba != nullptr ? 4ull * width * height : 0));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -228,6 +229,13 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
     screens.clear();
     headless::on_tick([] {
         if (headless::picture_kept()) ++kept_ticks;
+        // The layer shown is the picture's size, 640 x 400, with opaque pixels drawn.
+        if (overlay_scene().screen == OverlayScreen::kCountdown &&
+            (headless::overlay_width() != 640 || headless::overlay_height() != 400 ||
+             std::none_of(headless::overlay_pixels().begin(), headless::overlay_pixels().end(),
+                          [](std::uint8_t byte) { return byte == 255; }))) {
+            _exit(4);
+        }
         const OverlayScreen screen = overlay_scene().screen;
         if (screens.empty() || screens.back() != screen) screens.push_back(screen);
         if (round_view().round == 2) hooks::request_end();
@@ -259,7 +267,7 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "2: too few ticks held, 3: the screens came in another order";
+        << "2: too few ticks held, 3: the screens came in another order, 4: no layer shown";
 }
 
 }  // namespace
