@@ -52,8 +52,10 @@ void release_key(int key);
 void send_event(const hooks::Event& event);
 // Called at each tick given to the front end, before its own; an empty function removes it.
 void on_tick(std::function<void()> observer);
-// Whether the front end holds the machine still.
+// Whether the front end holds the machine still (set_held).
 bool held();
+// Whether the front end holds the machine still with the picture on show kept (keep_picture).
+bool picture_kept();
 // Whether the front end asked for the end.
 bool end_requested();
 // The status text the front end asked the window to show.
@@ -67,6 +69,12 @@ struct Sound {
 };
 // Every sound heard since reset(), in order.
 const std::vector<Sound>& sounds();
+// The front end's last layer, at the picture's size: 4 RGBA bytes a pixel; empty: none.
+const std::vector<std::uint8_t>& overlay_pixels();
+// The width of the layer shown last, 0 for none.
+int overlay_width();
+// The height of the layer shown last, 0 for none.
+int overlay_height();
 
 // Resetting.
 

@@ -20,8 +20,10 @@ const char* const kUsage =
     "  --replay FILE          play a recording in the window; the players' keys are ignored\n"
     "  --repeat DELAY:FRAMES  held steering keys turn again after DELAY ms, then every\n"
     "                         FRAMES frames (default 150:4; 0 to 5000 ms, 1 to 350 frames)\n"
+    "  --first-to N           a match: it ends at the end of the round in which a worm\n"
+    "                         reaches N points (1 to 9999) and leads alone\n"
     "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
-    "                         controllers, recordings or data search\n"
+    "                         controllers, recordings, overlay, match or data search\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
@@ -30,8 +32,8 @@ const char* const kUsage =
     "  keyboard, whatever Shift, Caps Lock or AltGr say.\n"
     "  Escape ends the game, P or Pause pauses and resumes (losing the focus pauses too),\n"
     "  F12 saves the picture in the folder tarvelix was started from, Alt+Enter switches\n"
-    "  to full screen. M mutes and unmutes the sound (while fewer than four worms play,\n"
-    "  since M is worm 4's), F9 always does.\n"
+    "  to full screen, Tab shows the scores during a round. M mutes and unmutes the sound\n"
+    "  (while fewer than four worms play, since M is worm 4's), F9 always does.\n"
     "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
     "  the shoulder buttons turn it, Start pauses and resumes.\n"
     "Data files: from $TARVELIX_DATA, else beside the program, else the current folder.\n";
@@ -48,8 +50,9 @@ struct OptionName {
 };
 
 constexpr OptionName kOptionNames[] = {
-    {"--classic", Kind::kFlag}, {"--help", Kind::kFlag},    {"--version", Kind::kFlag},
-    {"--record", Kind::kValue}, {"--replay", Kind::kValue}, {"--repeat", Kind::kValue},
+    {"--classic", Kind::kFlag},   {"--help", Kind::kFlag},    {"--version", Kind::kFlag},
+    {"--record", Kind::kValue},   {"--replay", Kind::kValue}, {"--repeat", Kind::kValue},
+    {"--first-to", Kind::kValue},
 };
 
 const OptionName* find_option(const std::string& name) {
@@ -100,6 +103,11 @@ struct Parser {
             return fail("--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '" +
                         value + "'");
         }
+        if (name == "--first-to") {
+            if (parse_bounded(value, kMaxFirstTo, &options->first_to) && options->first_to >= 1)
+                return true;
+            return fail("--first-to takes a number of points, 1 to 9999, not '" + value + "'");
+        }
         if (value.empty()) return fail(name + " needs a file name");
         (name == "--record" ? options->record_file : options->replay_file) = value;
         return true;
@@ -148,7 +156,7 @@ struct Parser {
         const bool replaying = !options->replay_file.empty();
         if (recording && replaying) return fail("--record and --replay cannot be used together");
         if (options->classic) {
-            for (const char* name : {"--record", "--replay", "--repeat"}) {
+            for (const char* name : {"--record", "--replay", "--repeat", "--first-to"}) {
                 for (const std::string& earlier : seen) {
                     if (earlier == name)
                         return fail(std::string(name) + " cannot be used with --classic");

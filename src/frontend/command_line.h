@@ -13,6 +13,8 @@ constexpr int kDefaultRepeatPeriodFrames = 4;
 constexpr int kMaxRepeatDelayMs = 5000;
 constexpr int kMaxRepeatPeriodFrames = 350;
 
+constexpr int kMaxFirstTo = 9999;
+
 struct Options {
     bool has_game_argument = false;
     std::string game_argument;  // handed to the game as its one argument
@@ -21,6 +23,7 @@ struct Options {
     std::string replay_file;    // empty: no replay
     int repeat_delay_ms = kDefaultRepeatDelayMs;
     int repeat_period_frames = kDefaultRepeatPeriodFrames;
+    int first_to = 0;  // 0: no match
     bool help = false;
     bool version = false;
 };

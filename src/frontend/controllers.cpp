@@ -32,11 +32,6 @@ Seat* find_seat(int controller) {
     return nullptr;
 }
 
-bool worm_taken(int worm) {
-    return std::any_of(g_seats.begin(), g_seats.end(),
-                       [worm](const Seat& seat) { return seat.worm == worm; });
-}
-
 int free_worm(int worms_in_play) {
     for (int worm = 0; worm < worms_in_play && worm < kPlayers; ++worm) {
         if (!worm_taken(worm)) return worm;
@@ -116,6 +111,11 @@ void on_stick(Seat* seat, int value) {
 }
 
 }  // namespace
+
+bool worm_taken(int worm) {
+    return std::any_of(g_seats.begin(), g_seats.end(),
+                       [worm](const Seat& seat) { return seat.worm == worm; });
+}
 
 ControllerRequest controller_event(const hooks::Event& event, int worms_in_play) {
     Seat* seat = find_seat(event.controller);

@@ -23,6 +23,9 @@ ControllerRequest controller_event(const hooks::Event& event, int worms_in_play)
 // The worm the controller with this id steers, -1 when none.
 int controller_worm(int controller);
 
+// Whether a controller steers the worm.
+bool worm_taken(int worm);
+
 // Forgets every controller and releases what they hold.
 void reset_controllers();
 

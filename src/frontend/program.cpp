@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/whole_files.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
 #include "frontend/recording.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr const char* kProgramName = "tarvelix";
 constexpr int kMillisecondsPerSecond = 1000;
+constexpr const char* kFontFile = "fontcmca.dat";
+constexpr std::size_t kFontBytes = 2016;
 
 Recording g_recording;
 
@@ -47,8 +50,17 @@ std::string current_folder() {
     return buffer.data();
 }
 
-// At exit, after the game's report: the recording is completed.
+// The game's font, for the overlay's text; none when the file cannot be read.
+OverlayFont read_font() {
+    OverlayFont font;
+    std::string error;
+    if (!files::read_whole_file(kFontFile, kFontBytes, &font, &error)) font.clear();
+    return font;
+}
+
+// At exit, after the game's report: the final standings, and the recording completed.
 void finish() {
+    std::fputs(final_standings().c_str(), stdout);
     std::string error;
     if (finish_recording(&g_recording, frames_read(), &error)) return;
     std::fflush(stdout);
@@ -110,6 +122,8 @@ int run_tarvelix(int argc, const char* const* argv) {
     if (chdir(data.c_str()) != 0) {
         return refuse(data + ": cannot change into the data folder: " + std::strerror(errno));
     }
+    settings.match.first_to = options.first_to;
+    settings.match.font = read_font();
     hooks::set_screenshot_folder(started_in.c_str());
     start_session(settings);
     std::atexit(finish);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/match_events.h"
+#include "frontend/match_overlay.h"
 #include "frontend/sound.h"
 #include "game/keyboard.h"
 #include "game/start.h"
@@ -121,6 +123,7 @@ void on_key_read() {
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
     }
+    moments_at_key_read();
 }
 
 bool on_key(const hooks::Event& event) {
@@ -137,6 +140,7 @@ bool on_key(const hooks::Event& event) {
         return false;
     }
     if (g_session.paused) return false;
+    if (match_overlay_key(event.character, event.scan)) return false;
     const auto player_key = g_session.settings.route.player_key;
     return player_key == nullptr || player_key(event.character, event.scan);
 }
@@ -169,6 +173,8 @@ bool on_event(const hooks::Event& event) {
 
 void on_tick() {
     deliver_steering_keys_plain();
+    moments_at_tick(match_overlay_holding());
+    match_overlay_tick(g_session.paused);
     if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
     g_session.message.clear();
     update_status();
@@ -186,6 +192,8 @@ void start_session(const SessionSettings& settings) {
     hooks::install(front_end);
     hooks::set_key_repeat(settings.repeat_delay_frames, settings.repeat_period_frames);
     game::key_read_observer = on_key_read;
+    start_match_overlay(settings.match);
+    start_sound();
     update_status();
 }
 
@@ -204,6 +212,8 @@ const std::string& status() {
 void reset_session() {
     reset_controllers();
     reset_sound();
+    reset_match_events();
+    reset_match_overlay();
     g_session = Session{};
 }
 

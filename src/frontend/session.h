@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/match_overlay.h"
 #include "frontend/recording.h"
 #include "platform/hooks.h"
 
@@ -36,6 +37,7 @@ struct SessionSettings {
     int repeat_period_frames = 1;    // and the pictures from one repeat to the next
     KeyRoute route;                  // the players' keys straight into the buffer by default
     Recording* recording = nullptr;  // null: no recording
+    MatchSettings match;             // the overlay and the match
 };
 
 // Installs the front end on the machine and on the game's keyboard read. Called once, before

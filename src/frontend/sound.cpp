@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "platform/hooks.h"
 
@@ -11,7 +12,11 @@ namespace frontend {
 namespace {
 
 bool g_muted = false;
-WormsSeen g_last_look;
+// The effects played since the frame's keyboard read began: each kind once a frame, however
+// many worms crashed together.
+std::vector<Effect> g_played;
+// The worms' points added up at the last crash heard.
+int g_points_heard = 0;
 
 // Each effect is made once, when first played.
 const std::vector<std::int16_t>& samples_of(Effect effect) {
@@ -21,16 +26,28 @@ const std::vector<std::int16_t>& samples_of(Effect effect) {
     return found->second;
 }
 
-Effect effect_of(MomentKind kind) {
-    switch (kind) {
-        case MomentKind::kCrash:
-            return Effect::kCrash;
-        case MomentKind::kPointsScored:
-            return Effect::kPointsScored;
-        case MomentKind::kRoundEnd:
-            return Effect::kRoundEnd;
+void play_once_a_frame(Effect effect) {
+    if (std::find(g_played.begin(), g_played.end(), effect) != g_played.end()) return;
+    g_played.push_back(effect);
+    play_effect(effect);
+}
+
+int points_now() {
+    int total = 0;
+    for (const player_type& worm : player) total += worm.points;
+    return total;
+}
+
+// A crash is heard, and the points it gave the worms still alive; the round's end after them.
+void on_moment(const Moment& moment) {
+    if (moment.kind == MomentKind::kCrash) {
+        play_once_a_frame(Effect::kCrash);
+        const int points = points_now();
+        if (points > g_points_heard) play_once_a_frame(Effect::kPointsScored);
+        g_points_heard = points;
+    } else if (moment.kind == MomentKind::kRoundEnds) {
+        play_once_a_frame(Effect::kRoundEnd);
     }
-    return Effect::kCrash;
 }
 
 }  // namespace
@@ -41,20 +58,13 @@ void play_effect(Effect effect) {
     hooks::play_sound(samples.data(), static_cast<int>(samples.size()));
 }
 
-void play_moments(const std::vector<Moment>& moments) {
-    std::vector<Effect> played;
-    for (const Moment& moment : moments) {
-        const Effect effect = effect_of(moment.kind);
-        if (std::find(played.begin(), played.end(), effect) != played.end()) continue;
-        played.push_back(effect);
-        play_effect(effect);
-    }
+void start_sound() {
+    g_points_heard = points_now();
+    listen_to_moments(on_moment);
 }
 
 void sound_frame() {
-    const WormsSeen now = look_at_worms();
-    play_moments(moments_between(g_last_look, now));
-    g_last_look = now;
+    g_played.clear();
 }
 
 void set_muted(bool muted) {
@@ -67,7 +77,8 @@ bool muted() {
 
 void reset_sound() {
     g_muted = false;
-    g_last_look = WormsSeen{};
+    g_played.clear();
+    g_points_heard = 0;
 }
 
 }  // namespace frontend

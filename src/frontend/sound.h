@@ -2,9 +2,7 @@
 // hooks with the picture that shows them, unless muted.
 #pragma once
 
-#include <vector>
-
-#include "frontend/game_moments.h"
+#include "frontend/match_events.h"
 #include "frontend/sound_effects.h"
 
 namespace frontend {
@@ -12,17 +10,17 @@ namespace frontend {
 // Plays an effect with the next picture, unless muted.
 void play_effect(Effect effect);
 
-// Plays the effects of a frame's moments: each kind of effect once, however many worms
-// crashed together.
-void play_moments(const std::vector<Moment>& moments);
+// Listens to the game's moments: a crash, the points it gave, the round's end, each kind of
+// effect once a frame however many worms crashed together.
+void start_sound();
 
-// Looks at the game's worms after a frame and plays what happened since the last look.
+// The frame's keyboard read begins, before its moments are found.
 void sound_frame();
 
 void set_muted(bool muted);
 bool muted();
 
-// Back to the start: not muted, no look at the worms yet.
+// Back to the start: not muted, nothing heard yet.
 void reset_sound();
 
 }  // namespace frontend

@@ -22,14 +22,18 @@ std::uint64_t g_frames = 0;
 std::function<void()> g_frame_observer;
 std::function<void()> g_tick_observer;
 bool g_held = false;
+bool g_keep_picture = false;
 bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
 std::vector<Sound> g_sounds;
 std::vector<std::vector<std::int16_t>> g_sounds_waiting;  // for the next picture or delay
+std::vector<std::uint8_t> g_overlay;
+int g_overlay_width = 0;
+int g_overlay_height = 0;
 
 bool keep_still() {
-    return g_held && !g_end_requested;
+    return (g_held || g_keep_picture) && !g_end_requested;
 }
 
 void tick() {
@@ -128,6 +132,9 @@ void on_tick(std::function<void()> observer) {
 bool held() {
     return g_held;
 }
+bool picture_kept() {
+    return g_keep_picture;
+}
 bool end_requested() {
     return g_end_requested;
 }
@@ -139,6 +146,16 @@ const std::string& screenshot_folder() {
 }
 const std::vector<Sound>& sounds() {
     return g_sounds;
+}
+
+const std::vector<std::uint8_t>& overlay_pixels() {
+    return g_overlay;
+}
+int overlay_width() {
+    return g_overlay_width;
+}
+int overlay_height() {
+    return g_overlay_height;
 }
 
 // Video memory, BIOS data area and clock cleared, the default colour registers, text mode,
@@ -153,11 +170,15 @@ void reset() {
     g_frame_observer = nullptr;
     g_tick_observer = nullptr;
     g_held = false;
+    g_keep_picture = false;
     g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
     g_sounds.clear();
     g_sounds_waiting.clear();
+    g_overlay.clear();
+    g_overlay_width = 0;
+    g_overlay_height = 0;
 }
 
 }  // namespace headless
@@ -238,6 +259,10 @@ void set_held(bool held) {
     headless::g_held = held;
 }
 
+void keep_picture(bool held) {
+    headless::g_keep_picture = held;
+}
+
 void request_end() {
     headless::g_end_requested = true;
 }
@@ -252,6 +277,27 @@ void show_status(const char* text) {
 
 void play_sound(const std::int16_t* samples, int count) {
     if (count > 0) headless::g_sounds_waiting.emplace_back(samples, samples + count);
+}
+
+OverlayArea overlay_area() {
+    OverlayArea area;
+    const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+    area.width = size.width;
+    area.height = size.height;
+    area.picture_width = size.width;
+    area.picture_height = size.height;
+    return area;
+}
+
+void show_overlay(const std::uint8_t* rgba, int width, int height) {
+    headless::g_overlay_width = rgba != nullptr ? width : 0;
+    headless::g_overlay_height = rgba != nullptr ? height : 0;
+    headless::g_overlay.assign(rgba, rgba + (rgba != nullptr ? 4ull * width * height : 0));
+}
+
+// The headless machine has no keyboard layout.
+const char* key_label(std::uint8_t) {
+    return "";
 }
 
 }  // namespace hooks

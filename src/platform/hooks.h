@@ -1,9 +1,10 @@
 // The hooks every machine offers a front end that runs around the program: the events of the
 // keyboard, the controllers and the window, how keys are delivered into the BIOS keyboard
 // buffer, holding the machine still, the end request, and what the window shows besides the
-// picture, and the sound it plays. Machine-neutral: keys, characters, frames, controllers and
-// samples, no type of a machine's library. Until a front end installs itself the machine
-// behaves as the plain PC of platform.h, and none of these settings is in force.
+// picture, the overlay that a front end lays over the picture, and the sound it plays.
+// Machine-neutral: keys, characters, frames, controllers, pixels and samples, no type of a
+// machine's library. Until a front end installs itself the machine behaves as the plain PC
+// of platform.h, and none of these settings is in force.
 //
 // install, deliver_plain, set_key_repeat, hold_key and type_key are the machines' shared
 // part (key_delivery.cpp), which also turns each machine's key presses and pictures into
@@ -116,6 +117,11 @@ bool type_key(std::uint8_t character, std::uint8_t scan);
 // the picture stays on show. The end request lets a held machine go on.
 void set_held(bool held);
 
+// A second hold, apart from set_held's (each is let go by its own call): the same standing
+// still, in force from the next picture's completion on before that picture is shown, so
+// that the picture on show when it is asked for stays (a front end marks a moment on it).
+void keep_picture(bool held);
+
 // Asks for the end of the program, as closing the window does: delay returns at once, and
 // every later look at the BIOS buffer finds Escape in its first slot, alone.
 void request_end();
@@ -135,5 +141,32 @@ constexpr int kSampleRate = 22050;
 // no picture comes first), mixed with whatever is still playing. A machine without sound, or
 // whose audio device could not be opened, drops them: silence, never an error.
 void play_sound(const std::int16_t* samples, int count);
+
+// The overlay: a layer of pixels, 4 bytes each (red, green, blue, alpha, 0 to 255, alpha not
+// premultiplied), rows from the top, that the machine blends over the picture it shows.
+
+// Where the overlay is drawn: its size in pixels (the window's output size, so that it is
+// sharp at any window size) and the rectangle of it that the picture covers.
+struct OverlayArea {
+    int width = 0;  // the layer's size in pixels; 0 x 0 while nothing is shown
+    int height = 0;
+    int picture_x = 0;  // the picture's rectangle within the layer
+    int picture_y = 0;
+    int picture_width = 0;
+    int picture_height = 0;
+};
+
+// The area an overlay drawn now would cover.
+OverlayArea overlay_area();
+
+// Lays the width x height layer at rgba over the picture from now on (a copy is kept), and
+// shows the picture again with it at once. A layer of another size than overlay_area's is
+// not shown; a null layer removes the overlay.
+void show_overlay(const std::uint8_t* rgba, int width, int height);
+
+// What the player's own keyboard layout prints on the key at the place where the machine's
+// keyboard gives the plain character (the "Q" of a French keyboard's A key for 'a'), as
+// UTF-8; empty where the machine knows no layout or no such key.
+const char* key_label(std::uint8_t character);
 
 }  // namespace hooks

@@ -209,6 +209,13 @@ std::uint8_t plain_character(SDL_Scancode code) {
     return key != nullptr ? key->plain : kNone;
 }
 
+SDL_Scancode key_with_plain_character(std::uint8_t c) {
+    for (const MainKey& key : kMainKeys) {
+        if (key.plain == c && c != kNone) return key.code;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
 std::uint8_t plain_character_at(std::uint8_t scan) {
     for (const MainKey& key : kMainKeys) {
         if (key.scan == scan) return key.plain;

@@ -46,6 +46,9 @@ std::uint8_t plain_character(SDL_Scancode code);
 // The same for the main-block key with the PC scan code scan; 0 when no key has it.
 std::uint8_t plain_character_at(std::uint8_t scan);
 
+// The key whose character without modifiers is c; SDL_SCANCODE_UNKNOWN when none has it.
+SDL_Scancode key_with_plain_character(std::uint8_t c);
+
 // The scan code of the key on which the Nordic layout has the character c, plain or with
 // Shift; 0 when no key has it. For keys read from a terminal, which reports characters.
 std::uint8_t scan_code_of(std::uint8_t c);

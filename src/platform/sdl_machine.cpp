@@ -46,6 +46,7 @@ std::int64_t g_last_event_look_ns = 0;
 std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
 bool g_held = false;
+bool g_keep_picture = false;
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -201,7 +202,7 @@ void pump_events() {
 // period, until the hold ends or the end is asked for.
 void stand_still() {
     std::int64_t next_tick = monotonic_ns();
-    while (g_held && !end_requested()) {
+    while ((g_held || g_keep_picture) && !end_requested()) {
         next_tick += kFramePeriodNs;
         sleep_until(next_tick);
         pump_events();
@@ -280,6 +281,8 @@ void frame_complete() {
     probe_display();
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
+    // A hold that keeps the picture on show comes before the next one is shown.
+    if (g_keep_picture) stand_still();
     const bool showing = showing_picture();
     if (showing) prepare_shown_picture();
     sleep_until(next_frame_time(&g_pacer, monotonic_ns()));
@@ -299,7 +302,7 @@ void delay(unsigned ms) {
         monotonic_ns() + static_cast<std::int64_t>(ms) * kNanosecondsPerMillisecond;
     std::int64_t next_tick = monotonic_ns() + kFramePeriodNs;
     while (!end_requested()) {
-        if (g_held) {
+        if (g_held || g_keep_picture) {
             // The time held does not count.
             const std::int64_t held_from = monotonic_ns();
             stand_still();
@@ -334,6 +337,10 @@ void set_held(bool held) {
     g_held = held;
 }
 
+void keep_picture(bool held) {
+    g_keep_picture = held;
+}
+
 void request_end() {
     sdl_machine::request_end();
 }
@@ -348,6 +355,30 @@ void show_status(const char* text) {
 
 void play_sound(const std::int16_t* samples, int count) {
     queue_sound(samples, count);
+}
+
+OverlayArea overlay_area() {
+    OverlayArea area;
+    const OverlayPlace place = overlay_place();
+    area.width = place.output.width;
+    area.height = place.output.height;
+    area.picture_x = place.picture.x;
+    area.picture_y = place.picture.y;
+    area.picture_width = place.picture.width;
+    area.picture_height = place.picture.height;
+    return area;
+}
+
+void show_overlay(const std::uint8_t* rgba, int width, int height) {
+    set_overlay(rgba, width, height);
+    if (g_picture_shown) show_picture();
+}
+
+const char* key_label(std::uint8_t character) {
+    if (g_display != Display::kWindow) return "";
+    const SDL_Scancode code = key_with_plain_character(character);
+    if (code == SDL_SCANCODE_UNKNOWN) return "";
+    return SDL_GetKeyName(SDL_GetKeyFromScancode(code));
 }
 
 }  // namespace hooks

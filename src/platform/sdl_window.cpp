@@ -33,6 +33,8 @@ struct WindowState {
     int enlarge_x = 0;
     int enlarge_y = 0;
     bool cursor_hidden = false;
+    SDL_Texture* overlay = nullptr;  // the front end's layer, blended over the picture
+    Size overlay_size = {0, 0};
 };
 
 WindowState g_state;
@@ -49,7 +51,14 @@ Uint8 widen(std::uint8_t v) {
     return static_cast<Uint8>(v << 2 | v >> 4);
 }
 
+void destroy_overlay() {
+    if (g_state.overlay != nullptr) SDL_DestroyTexture(g_state.overlay);
+    g_state.overlay = nullptr;
+    g_state.overlay_size = {0, 0};
+}
+
 void destroy_textures() {
+    destroy_overlay();
     if (g_state.enlarged != nullptr) SDL_DestroyTexture(g_state.enlarged);
     if (g_state.picture != nullptr) SDL_DestroyTexture(g_state.picture);
     g_state.enlarged = nullptr;
@@ -200,8 +209,15 @@ void fill_borders(const Rect& fit, Size output) {
     }
 }
 
-void draw_picture() {
-    const Size output = output_size();
+// The overlay over the whole output, when it was drawn for the output's present size.
+void draw_overlay(Size output) {
+    if (g_state.overlay == nullptr) return;
+    if (g_state.overlay_size.width != output.width || g_state.overlay_size.height != output.height)
+        return;
+    SDL_RenderCopy(g_state.renderer, g_state.overlay, nullptr, nullptr);
+}
+
+void draw_picture_in(Size output) {
     const Layout layout = lay_out(g_state.picture_size, output);
     const SDL_Rect fit = {layout.fit.x, layout.fit.y, layout.fit.width, layout.fit.height};
     fill_borders(layout.fit, output);
@@ -221,6 +237,12 @@ void draw_picture() {
     SDL_RenderCopy(g_state.renderer, g_state.picture, nullptr, nullptr);
     SDL_SetRenderTarget(g_state.renderer, nullptr);
     SDL_RenderCopy(g_state.renderer, enlarged, nullptr, &fit);
+}
+
+void draw_picture() {
+    const Size output = output_size();
+    draw_picture_in(output);
+    draw_overlay(output);
 }
 
 // The mouse position in window coordinates as output pixels (they differ on HiDPI screens).
@@ -306,6 +328,30 @@ void show_picture() {
     if (g_state.picture == nullptr) return;
     draw_picture();
     SDL_RenderPresent(g_state.renderer);
+}
+
+void set_overlay(const std::uint8_t* rgba, int width, int height) {
+    if (g_state.renderer == nullptr) return;
+    if (rgba == nullptr || width <= 0 || height <= 0) {
+        destroy_overlay();
+        return;
+    }
+    if (g_state.overlay_size.width != width || g_state.overlay_size.height != height) {
+        destroy_overlay();
+        g_state.overlay = SDL_CreateTexture(g_state.renderer, SDL_PIXELFORMAT_RGBA32,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (g_state.overlay == nullptr) return;
+        SDL_SetTextureBlendMode(g_state.overlay, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(g_state.overlay, SDL_ScaleModeNearest);
+        g_state.overlay_size = {width, height};
+    }
+    SDL_UpdateTexture(g_state.overlay, nullptr, rgba, width * 4);
+}
+
+OverlayPlace overlay_place() {
+    if (g_state.renderer == nullptr || g_state.picture == nullptr) return {{0, 0}, {0, 0, 0, 0}};
+    const Size output = output_size();
+    return {output, lay_out(g_state.picture_size, output).fit};
 }
 
 void set_window_status(const std::string& text) {

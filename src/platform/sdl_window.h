@@ -30,6 +30,17 @@ void prepare_picture(const std::uint8_t* pixels, const std::uint8_t* registers);
 // Shows the picture last prepared, laid out for the window's present size.
 void show_picture();
 
+// The layer laid over the picture (4 bytes a pixel: red, green, blue, alpha), of the size of
+// the window's output; null removes it. Shown from the next show_picture on.
+void set_overlay(const std::uint8_t* rgba, int width, int height);
+
+// The window's output size and the picture's rectangle in it; all 0 while no window is open.
+struct OverlayPlace {
+    Size output;
+    Rect picture;
+};
+OverlayPlace overlay_place();
+
 // A line shown after the title, as "Tarvelix 32 - text"; an empty text leaves the title
 // alone. It stays for windows opened later.
 void set_window_status(const std::string& text);

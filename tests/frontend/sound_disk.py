@@ -22,7 +22,12 @@ import time
 SAMPLE_RATE = 22050
 FRAMES_PER_SECOND = 70
 LAST_FRAME = 900  # two worms going straight crash twice within it
-SCORE_SCREEN_SECONDS = 1.0
+# Between a round's last frame and the next round's first the front end holds the round's end
+# for a second, the score screen for three seconds in all (the game's own one and two more,
+# since a replay presses no key) and the next round's first picture for its countdown.
+ROUND_END_SECONDS = 1.0
+SCORE_SCREEN_SECONDS = 3.0
+COUNTDOWN_SECONDS = 1.5
 LOUD = 300  # a sample this far from 0 is sound; effects peak at 10000
 QUIET_GAP = SAMPLE_RATE // 10  # sounds further apart than this are separate
 EFFECT_SAMPLES = SAMPLE_RATE * 400 // 1000  # the longest effect of a crash lasts 340 ms
@@ -107,7 +112,8 @@ def crashes(args, folder):
     # scaled to the run's.
     scale = len(samples) / SAMPLE_RATE / seconds
     heard = (starts[1] - starts[0]) / SAMPLE_RATE / scale
-    played = (frames[1] - frames[0]) / FRAMES_PER_SECOND + SCORE_SCREEN_SECONDS
+    between_rounds = ROUND_END_SECONDS + SCORE_SCREEN_SECONDS + COUNTDOWN_SECONDS
+    played = (frames[1] - frames[0]) / FRAMES_PER_SECOND + between_rounds
     check(abs(heard - played) < TOLERANCE_SECONDS + 0.02 * played,
           "crashes %.3f s apart in the game, their sounds %.3f s apart" % (played, heard))
 

@@ -41,6 +41,8 @@ import end_to_end as e2e  # noqa: E402  (the desktop, captures and checks shared
 from end_to_end import Failure, check, need_tools  # noqa: E402
 
 TITLE_SCREEN_SECONDS = 2.0
+# The countdown that holds each round's first picture.
+COUNTDOWN_SECONDS = 1.5
 FRAMES_PER_SECOND = 70
 REPEAT_DELAY_FRAMES = 11  # reads from the press to its first repeat: 11 pictures later
 REPEAT_PERIOD_FRAMES = 4
@@ -69,11 +71,13 @@ def start(desktop, directory, *arguments):
 
 
 def start_playing(desktop, directory, *arguments):
-    """Starts the game and waits until the round has begun; returns the game and window."""
+    """Starts the game and waits until the round has begun (after its countdown, but with
+    --classic); returns the game and window."""
     game = start(desktop, directory, *arguments)
     window, seen = find_window(desktop)
     desktop.run("xdotool", "windowactivate", "--sync", window)
-    time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.5 - time.monotonic()))
+    countdown = 0 if "--classic" in arguments else COUNTDOWN_SECONDS
+    time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + countdown + 0.5 - time.monotonic()))
     return game, window
 
 
@@ -176,14 +180,23 @@ def headless_shot(directory, frame, argument="1", keys=None):
     return shot
 
 
-def same_picture(capture, png):
-    """Whether a window capture shows exactly the PNG's picture in its colours."""
+def same_picture(capture, png, skip_rows=range(0)):
+    """Whether a window capture shows exactly the PNG's picture in its colours, but in the
+    rows skip_rows (where the overlay draws)."""
     width, height, rows = capture
     png_width, png_height, indices, palette = read_png(png)
     if (width, height) != (png_width, png_height):
         return False
     return all(rows[y][x] == palette[indices[y * width + x]]
-               for y in range(height) for x in range(width))
+               for y in range(height) if y not in skip_rows for x in range(width))
+
+
+def pause_banner_rows(height):
+    """The rows of the overlay's pause banner in a window of this height showing the picture
+    whole: two text cells, from three cells above the bottom (a cell is 8 pixels for every 200
+    rows)."""
+    cell = 8 * max(1, height // 200)
+    return range(height - 3 * cell, height - cell)
 
 
 def case_modifiers():
@@ -328,8 +341,10 @@ def case_record_replay():
         check(any("z" in keys for _, keys in lines), "no z in the recording")
         # The picture shown while paused is the last one: the frame that read Escape presented it.
         shot = headless_shot(directory, final_frame, keys=recording)
-        check(same_picture(last, shot), "the window's last picture differs from "
-              "tarvelix-headless's frame %d of the recording (in %s)" % (final_frame, directory))
+        check(not same_picture(last, shot), "the window shows no pause banner")
+        check(same_picture(last, shot, pause_banner_rows(last[1])),
+              "the window's last picture differs from tarvelix-headless's frame %d of the "
+              "recording (in %s)" % (final_frame, directory))
         saved = os.path.join(directory, "tarvelix-000.png")
         check(os.path.exists(saved), "F12 saved nothing in the folder the game started in")
         check(open(saved, "rb").read() == open(shot, "rb").read(),

@@ -35,6 +35,7 @@ SKIPPED = 77
 TITLE = "Tarvelix 32"
 FRAMES_PER_SECOND = 70
 TITLE_SCREEN_SECONDS = 2.0
+COUNTDOWN_SECONDS = 1.5  # the front end's hold of a round's first picture
 REPORT_FIRST_LINE = "TARVELIX BETA BY Velmar Halvorud"
 DATA_FILES = ("fontcmca.dat", "default.pal", "creator.pal", "creator")
 
@@ -222,7 +223,9 @@ def case_play(options=()):
             game = start_game(desktop, directory, options=options)
             window, seen = desktop.find_window()
             desktop.run("xdotool", "windowactivate", "--sync", window)
-            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.7 - time.monotonic()))
+            # The front end holds each round's first picture for its countdown.
+            countdown = 0.0 if "--classic" in options else COUNTDOWN_SECONDS
+            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + countdown + 0.7 - time.monotonic()))
             typed = time.monotonic()
             desktop.run("xdotool", "key", "q", "x")  # worm 1 turns left, worm 2 right
             time.sleep(0.6)
@@ -252,7 +255,7 @@ def case_play(options=()):
         # known from the clock within a few frames, K itself only within the start-up time
         # (and less well on a loaded machine, which shows fewer frames). The search goes
         # outwards from the estimate.
-        estimate = round((typed - seen - TITLE_SCREEN_SECONDS) * FRAMES_PER_SECOND)
+        estimate = round((typed - seen - TITLE_SCREEN_SECONDS - countdown) * FRAMES_PER_SECOND)
         distance = round((shot_time - typed) * FRAMES_PER_SECOND)
         found = None
         for offset in range(2 * 50 + 1):

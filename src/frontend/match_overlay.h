@@ -1,0 +1,51 @@
+// The overlay and the match while the game runs: the countdown that holds a round's first
+// picture, the hold of its last picture with the crash marked, the scoreboard over the
+// score screen (held until a steering key or a few seconds) and on Tab, the match of
+// --first-to with its winner's screen, and the final standings. It hears the game's moments
+// (match_events.h) and holds the machine with the hold that keeps the picture on show.
+#pragma once
+
+#include <string>
+
+#include "frontend/overlay_drawing.h"
+
+namespace frontend {
+
+// How long each hold lasts, in ticks.
+constexpr int kCountdownSteps = 3;           // "3", "2", "1"
+constexpr int kCountdownStepTicks = 35;      // half a second each
+constexpr int kRoundEndTicks = 70;           // one second
+constexpr int kScoreScreenExtraTicks = 140;  // beyond the game's own second
+constexpr int kWinnerTicks = 10 * 70;
+
+struct MatchSettings {
+    int first_to = 0;  // 0: no match, the game goes on as ever
+    OverlayFont font;  // empty: the overlay draws no text
+};
+
+// Starts listening to the game's moments. Called once, before the game starts.
+void start_match_overlay(const MatchSettings& settings);
+
+// Called by the session at each tick (after the moments are found), with whether the game
+// is paused: holds count down only while it is not.
+void match_overlay_tick(bool paused);
+
+// A key press during play: true when the overlay takes it (Tab; any key on the winner's
+// screen, which ends the game). Steering keys go on to the game whatever is held: pressed
+// during the countdown they turn the worm at the round's next frame, and one pressed on the
+// score screen ends its hold.
+bool match_overlay_key(std::uint8_t character, std::uint8_t scan);
+
+// Whether the overlay holds the machine now.
+bool match_overlay_holding();
+
+// The scene the overlay shows now.
+const OverlayScene& overlay_scene();
+
+// The final standings, one line a worm in play, ranked ("1. worm 2 (Z X): 3 points").
+std::string final_standings();
+
+// Back to before start_match_overlay (for tests).
+void reset_match_overlay();
+
+}  // namespace frontend

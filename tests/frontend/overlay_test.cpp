@@ -1,0 +1,274 @@
+// The overlay drawn for given scenes compared with committed pictures (a failing comparison
+// writes actual, expected and difference PNGs), and a whole match of the real game on the
+// headless machine: the holds it makes, and the standings at its end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_comparison.h"
+#include "files/png_pictures.h"
+#include "files/whole_files.h"
+#include "frontend/match_events.h"
+#include "frontend/match_overlay.h"
+#include "frontend/overlay_drawing.h"
+#include "frontend/session.h"
+#include "game/start.h"
+#include "support/headless_fixture.h"
+#include "tarvelix/headless.h"
+
+namespace frontend {
+namespace {
+
+const std::string kGoldenFolder = TARVELIX_OVERLAY_GOLDEN;
+const std::string kDataFolder = TARVELIX_DATA_FILES;
+
+OverlayFont game_font() {
+    std::vector<std::uint8_t> font;
+    std::string error;
+    EXPECT_TRUE(files::read_whole_file(kDataFolder + "/fontcmca.dat", 4096, &font, &error))
+        << error;
+    return font;
+}
+
+// The layer as a palettised picture: its colours numbered as they first appear, clear
+// pixels in magenta (index 0), which the overlay never draws.
+png_pictures::Picture as_picture(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    png_pictures::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.palette.assign(768, 0);
+    picture.palette[0] = 255;
+    picture.palette[2] = 255;
+    std::map<std::uint32_t, int> indices;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] == 0) {
+            picture.pixels.push_back(0);
+            continue;
+        }
+        const std::uint32_t colour = rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2];
+        auto found = indices.find(colour);
+        if (found == indices.end()) {
+            const int index = static_cast<int>(indices.size()) + 1;
+            EXPECT_LT(index, 256) << "more than 255 colours in the overlay";
+            found = indices.emplace(colour, index).first;
+            picture.palette[3 * index] = rgba[i];
+            picture.palette[3 * index + 1] = rgba[i + 1];
+            picture.palette[3 * index + 2] = rgba[i + 2];
+        }
+        picture.pixels.push_back(static_cast<std::uint8_t>(found->second));
+    }
+    return picture;
+}
+
+WormView worm(int number, Rgb colour, const char* left, const char* right, int x, int y, int points,
+              int round_points) {
+    WormView view;
+    view.number = number;
+    view.colour = colour;
+    view.left = left;
+    view.right = right;
+    view.head_x = x;
+    view.head_y = y;
+    view.points = points;
+    view.round_points = round_points;
+    return view;
+}
+
+// Three worms of a 640 x 400 game: worm 3 on a controller, worm 6 with its a-diaeresis key.
+OverlayScene three_worms(OverlayScreen screen) {
+    OverlayScene scene;
+    scene.screen = screen;
+    scene.picture_width = 640;
+    scene.picture_height = 400;
+    scene.worms = {worm(0, {252, 84, 84}, "Q", "W", 10, 10, 2, 0),
+                   worm(2, {84, 252, 84}, "PAD", "", 630, 10, 5, 1),
+                   worm(5, {84, 84, 252}, "\xC3\x84", "'", 330, 210, 2, 1)};
+    return scene;
+}
+
+struct GoldenCase {
+    const char* name;
+    OverlayScene scene;
+    hooks::OverlayArea area;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string golden_case_name(const testing::TestParamInfo<GoldenCase>& info) {
+    return info.param.name;
+}
+
+// A window of 640 x 480 shows the 640 x 400 picture at 4:3 over its whole height.
+const hooks::OverlayArea kWindow640 = {640, 480, 0, 0, 640, 480};
+// A wide window of 1280 x 768: borders left and right of a 1024 x 768 picture.
+const hooks::OverlayArea kWideWindow = {1280, 768, 128, 0, 1024, 768};
+
+std::vector<GoldenCase> golden_cases() {
+    OverlayScene countdown = three_worms(OverlayScreen::kCountdown);
+    countdown.countdown = 3;
+    OverlayScene scoreboard = three_worms(OverlayScreen::kScoreboard);
+    scoreboard.first_to = 10;
+    OverlayScene paused = three_worms(OverlayScreen::kNone);
+    paused.paused = true;
+    OverlayScene won = three_worms(OverlayScreen::kWinner);
+    won.first_to = 5;
+    won.winner = 2;
+    OverlayScene crash = three_worms(OverlayScreen::kRoundEnd);
+    crash.worms[0].crashed = true;
+    crash.worms[0].crash_x = 200;
+    crash.worms[0].crash_y = 150;
+    crash.worms[2].crashed = true;
+    crash.worms[2].crash_x = 500;
+    crash.worms[2].crash_y = 300;
+    crash.last_crash = 5;
+    crash.survivor = 2;
+    return {{"round_start", countdown, kWindow640},   {"round_start_wide", countdown, kWideWindow},
+            {"score_screen", scoreboard, kWindow640}, {"paused", paused, kWindow640},
+            {"match_won", won, kWideWindow},          {"round_end", crash, kWindow640}};
+}
+
+class OverlayGolden : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(OverlayGolden, LayerEqualsTheCommittedPicture) {
+    const GoldenCase& c = GetParam();
+    const std::vector<std::uint8_t> layer = draw_overlay(c.scene, c.area, game_font());
+    ASSERT_EQ(layer.size(), 4u * c.area.width * c.area.height);
+    // In the build folder (the test's working folder): kept there when the pictures differ.
+    const std::string out = std::string("overlay-output/") + c.name;
+    std::filesystem::create_directories(out);
+    const std::string actual = out + "/layer.png";
+    std::string error;
+    ASSERT_TRUE(
+        png_pictures::write_png(actual, as_picture(layer, c.area.width, c.area.height), &error))
+        << error;
+    std::string difference;
+    const bool same = golden::compare_picture_files(actual, kGoldenFolder + "/" + c.name + ".png",
+                                                    out, c.name, &difference);
+    EXPECT_TRUE(same) << difference;
+    if (same) std::filesystem::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, OverlayGolden, testing::ValuesIn(golden_cases()),
+                         golden_case_name);
+
+TEST(OverlayText, KeyLabelsBecomeTheFontsCharactersAndUnknownOnesAQuestionMark) {
+    EXPECT_EQ(to_code_page("Q"), "Q");
+    EXPECT_EQ(to_code_page("\xC3\x84"), "\x8E");   // A with diaeresis
+    EXPECT_EQ(to_code_page("\xE2\x82\xAC"), "?");  // the euro sign, not in the font
+}
+
+TEST(OverlayRanking, MostPointsFirstAndEqualsByWormNumber) {
+    const std::vector<WormView> worms = {worm(0, {}, "", "", 0, 0, 3, 0),
+                                         worm(1, {}, "", "", 0, 0, 7, 0),
+                                         worm(2, {}, "", "", 0, 0, 3, 0)};
+    EXPECT_EQ(ranking(worms), (std::vector<int>{1, 0, 2}));
+}
+
+// A whole match of two worms without keys, first to 2, in a child process: the game ends by
+// itself at the winner's screen, and its standings follow the game's report.
+std::string play_match(int first_to, int* status) {
+    char scratch[] = "/tmp/tarvelix-match-XXXXXX";
+    EXPECT_NE(mkdtemp(scratch), nullptr);
+    const std::string output = std::string(scratch) + "/out.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(kDataFolder.c_str()) != 0) _exit(126);
+        const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 1);
+        reset_display_state();
+        SessionSettings settings;
+        settings.match.first_to = first_to;
+        start_session(settings);
+        std::atexit([] { std::fputs(final_standings().c_str(), stdout); });
+        const char* argv[] = {"tarvelix", "02"};
+        game_main(2, argv);
+    }
+    waitpid(child, status, 0);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    files::read_whole_file(output, 1 << 20, &bytes, &error);
+    std::filesystem::remove_all(scratch);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Match, FirstToTwoEndsWithTheWinnersStandingAfterTheReport) {
+    int status = -1;
+    const std::string output = play_match(2, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::size_t report = output.find("Program errormsg = NO ERRORS\n");
+    ASSERT_NE(report, std::string::npos) << output;
+    // Without keys worm 2 wins every round of two worms from the start places.
+    EXPECT_EQ(output.substr(report + std::string("Program errormsg = NO ERRORS\n").size()),
+              "1. worm 2 (Z X): 2 points, winner\n2. worm 1 (Q W): 0 points\n");
+}
+
+class MatchHolds : public HeadlessTest {
+  protected:
+    void TearDown() override { reset_session(); }
+};
+
+// The holds of one round, seen at the machine's ticks: the first picture of each round kept
+// for the countdown, the last one for the round's end, then the scoreboard's hold.
+TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
+    SessionSettings settings;
+    start_session(settings);
+    static int kept_ticks = 0;
+    kept_ticks = 0;
+    static std::vector<OverlayScreen> screens;
+    screens.clear();
+    headless::on_tick([] {
+        if (headless::picture_kept()) ++kept_ticks;
+        // The layer shown is the picture's size, 640 x 400, with opaque pixels drawn.
+        if (overlay_scene().screen == OverlayScreen::kCountdown &&
+            (headless::overlay_width() != 640 || headless::overlay_height() != 400 ||
+             std::none_of(headless::overlay_pixels().begin(), headless::overlay_pixels().end(),
+                          [](std::uint8_t byte) { return byte == 255; }))) {
+            _exit(4);
+        }
+        const OverlayScreen screen = overlay_scene().screen;
+        if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+        if (round_view().round == 2) hooks::request_end();
+    });
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(kDataFolder.c_str()) != 0) _exit(126);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        std::atexit([] {
+            const bool order = screens == std::vector<OverlayScreen>{
+                                              OverlayScreen::kNone,       OverlayScreen::kCountdown,
+                                              OverlayScreen::kNone,       OverlayScreen::kRoundEnd,
+                                              OverlayScreen::kScoreboard, OverlayScreen::kNone,
+                                              OverlayScreen::kCountdown};
+            // Countdown, round end, score screen; the second countdown cut by the end.
+            const int expected =
+                kCountdownSteps * kCountdownStepTicks + kRoundEndTicks + kScoreScreenExtraTicks;
+            if (!order) {
+                for (const OverlayScreen screen : screens)
+                    std::fprintf(stderr, "%d ", static_cast<int>(screen));
+            }
+            _exit(order ? (kept_ticks >= expected ? 0 : 2) : 3);
+        });
+        const char* argv[] = {"tarvelix", "02"};
+        game_main(2, argv);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: too few ticks held, 3: the screens came in another order, 4: no layer shown";
+}
+
+}  // namespace
+}  // namespace frontend
