@@ -12,6 +12,7 @@
 
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
+#include "frontend/network_game.h"
 #include "frontend/recording.h"
 #include "frontend/session.h"
 #include "game/start.h"
@@ -46,13 +47,20 @@ std::string current_folder() {
     return buffer.data();
 }
 
-// At exit, after the game's report: the recording is completed.
+// At exit, after the game's report: the other machines are let finish and the recording is
+// completed.
 void finish() {
+    const int network_status = finish_network_game();
     std::string error;
-    if (finish_recording(&g_recording, frames_read(), &error)) return;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-    std::_Exit(kStatusRecordingFailed);
+    if (!finish_recording(&g_recording, frames_read(), &error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+        std::_Exit(kStatusRecordingFailed);
+    }
+    if (network_status != 0) {
+        std::fflush(stdout);
+        std::_Exit(network_status);
+    }
 }
 
 [[noreturn]] void play(const Options& options) {
@@ -65,6 +73,7 @@ void finish() {
 
 int run_tarvelix(int argc, const char* const* argv) {
     Options options;
+    int status = kStatusBadStart;
     std::string error;
     if (!parse_command_line(argc, argv, &options, &error)) {
         std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(), kUsage);
@@ -80,16 +89,23 @@ int run_tarvelix(int argc, const char* const* argv) {
     }
     // The game alone, and an argument that only asks the game for its usage text.
     const char* game_arguments[] = {kProgramName, options.game_argument.c_str()};
-    if (options.classic ||
-        game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage) {
-        play(options);
-    }
+    const bool usage =
+        game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage;
+    if (usage && options.netplay()) return refuse("the game's argument must not start with '-'");
+    if (options.classic || usage) play(options);
 
     const std::string started_in = current_folder();
     std::string data;
     if (!find_data_folder(data_places(std::getenv("TARVELIX_DATA"), program_folder(), started_in),
                           &data, &error)) {
         return refuse(error);
+    }
+    if (options.netplay()) {
+        if (!open_network_game(options, data, &options.game_argument, &error, &status)) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+            return status;
+        }
+        options.has_game_argument = true;
     }
     SessionSettings settings;
     settings.repeat_delay_frames = frames_for(options.repeat_delay_ms);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/network_game.h"
 #include "game/keyboard.h"
 #include "game/start.h"
 #include "game/steering.h"
@@ -36,6 +37,7 @@ void update_status() {
     };
     if (g_session.settings.replaying) add("replay");
     if (g_session.paused) add("paused, P resumes");
+    add(network_status());
     add(g_session.message);
     if (text == g_session.status) return;
     g_session.status = text;
@@ -100,12 +102,22 @@ void on_key_read() {
     hooks::take_input_now();
     const long frame = ++g_session.frames;
     if (g_session.settings.replaying) type_replayed_keys(frame);
+    if (network_game()) {
+        network_key_read(frame);
+        update_status();
+    }
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
     }
 }
 
 bool on_key(const hooks::Event& event) {
+    if (network_game()) {
+        // Across machines every key goes by the network; a pause would stop every machine.
+        network_key(event);
+        update_status();
+        return false;
+    }
     if (event.character == kEscapeCode || event.scan == kEscapeScan) {
         hooks::request_end();
         return false;
@@ -117,15 +129,25 @@ bool on_key(const hooks::Event& event) {
     return !g_session.paused && !g_session.settings.replaying;
 }
 
+// Across machines this machine's controllers take its own worms, by their pairs, and give
+// their keys to the network like the keyboard; they pause nothing.
+void on_controller_event(const hooks::Event& event) {
+    const bool across = network_game();
+    const int worms = across ? network_local_worms() : players_start;
+    if (controller_event(event, worms) == ControllerRequest::kTogglePause && !across) {
+        set_paused(!g_session.paused);
+    }
+}
+
 bool on_event(const hooks::Event& event) {
     switch (event.kind) {
         case hooks::EventKind::kKey:
             return on_key(event);
         case hooks::EventKind::kPauseKey:
-            set_paused(!g_session.paused);
+            if (!network_game()) set_paused(!g_session.paused);
             break;
         case hooks::EventKind::kFocusLost:
-            if (!g_session.paused) set_paused(true);
+            if (!g_session.paused && !network_game()) set_paused(true);
             break;
         case hooks::EventKind::kScreenshotSaved:
             show_message(event.text[0] != '\0' ? "saved " + file_name_of(event.text)
@@ -135,9 +157,7 @@ bool on_event(const hooks::Event& event) {
         case hooks::EventKind::kControllerRemoved:
         case hooks::EventKind::kControllerButton:
         case hooks::EventKind::kControllerAxis:
-            if (controller_event(event, players_start) == ControllerRequest::kTogglePause) {
-                set_paused(!g_session.paused);
-            }
+            on_controller_event(event);
             break;
     }
     return false;
@@ -145,6 +165,10 @@ bool on_event(const hooks::Event& event) {
 
 void on_tick() {
     deliver_steering_keys_plain();
+    if (network_game()) {
+        network_tick();
+        update_status();
+    }
     if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
     g_session.message.clear();
     update_status();
