@@ -145,9 +145,7 @@ struct Parser {
             return take_address(name, value);
         }
         if (name == "--worms") {
-            std::string reason;
-            if (netplay::parse_worm_list(value, &options->worms, &reason)) return true;
-            return fail("--worms: " + reason);
+            return netplay::parse_worm_list(value, &options->worms, error);
         }
         if (name == "--local-players") {
             if (parse_bounded(value, netplay::kMaxWorms, &options->local_players)) return true;
