@@ -29,6 +29,7 @@ constexpr std::uint8_t kEnterCode = 13;
 constexpr int kWaitStepMs = 10;          // the window stays served while a frame is awaited
 constexpr int kCatchUpMs = 3000;         // the host waits this long at exit for joiners to finish
 constexpr std::size_t kMaxPending = 64;  // keys kept between two reads; a worm uses one
+constexpr int kNoticeTicks = 3 * hooks::kTicksPerSecond;  // how long a notice stays shown
 
 struct NetworkGame {
     std::unique_ptr<netplay::Session> session;
@@ -42,6 +43,7 @@ struct NetworkGame {
     std::string game_argument;
     std::string lobby_seen;  // the lobby as last told on standard error
     std::string status;
+    int notice_ticks = 0;  // a notice's time left in the window, in ticks
     int exit_status = 0;
 };
 
@@ -64,6 +66,7 @@ void tell_notices() {
     for (const auto& notice : g_net.session->take_notices()) {
         say(notice);
         g_net.status = notice;
+        g_net.notice_ticks = kNoticeTicks;
     }
 }
 
@@ -276,7 +279,11 @@ void network_key(const hooks::Event& event) {
 }
 
 void network_tick() {
-    if (!network_game() || g_net.started) return;
+    if (!network_game()) return;
+    if (g_net.started) {
+        if (g_net.notice_ticks > 0 && --g_net.notice_ticks == 0) g_net.status.clear();
+        return;
+    }
     if (!g_net.held_in_lobby) {
         g_net.held_in_lobby = true;
         hooks::set_held(true);
