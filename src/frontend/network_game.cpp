@@ -75,15 +75,18 @@ std::string game_argument_for(int mode, int players) {
            std::string(1, static_cast<char>('0' + players));
 }
 
+void set_local_worms(std::uint8_t worms) {
+    g_net.local_worms.clear();
+    for (int worm = 0; worm < netplay::kMaxWorms; ++worm) {
+        if ((worms >> worm & 1) != 0) g_net.local_worms.push_back(worm);
+    }
+}
+
 void take_start(const netplay::GameStart& start) {
     g_net.game = start;
     g_net.started = true;
-    std::uint8_t worms = 0;
     for (const auto& entry : start.machines) {
-        if (entry.machine == start.you) worms = entry.worms;
-    }
-    for (int worm = 0; worm < netplay::kMaxWorms; ++worm) {
-        if ((worms >> worm & 1) != 0) g_net.local_worms.push_back(worm);
+        if (entry.machine == start.you) set_local_worms(entry.worms);
     }
     g_net.game_argument = game_argument_for(start.mode, start.players);
     say("the game begins: " + machines_text(start.machines) + "; input delay " +
@@ -121,6 +124,8 @@ bool open_host(const Options& options, const netplay::PasswordKey& password,
     settings.data_digest = netplay::data_files_digest(data_folder);
     g_net.session = netplay::Session::host(settings, error);
     if (!g_net.session) return false;
+    // Known before the start, so that controllers plugged in during the lobby get worms.
+    set_local_worms(settings.worms);
     g_net.game_argument = game_argument_for(settings.mode, settings.players);
     say("hosting on UDP port " + std::to_string(g_net.session->port()) +
         "; Enter in the window starts the game");
