@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "netplay/headless_netplay.h"
+#include "netplay/lockstep.h"
 #include "tarvelix/version.h"
 
 namespace frontend {
@@ -24,6 +26,20 @@ const char* const kUsage =
     "                         reaches N points (1 to 9999) and leads alone\n"
     "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
     "                         controllers, recordings, overlay, match or data search\n"
+    "\n"
+    "Across machines (see docs/playing.md):\n"
+    "  --host [PORT]          host a game on UDP PORT (default 7470): a lobby lists the\n"
+    "                         machines that join, Enter starts, Escape ends it for all\n"
+    "  --join HOST[:PORT]     join the game hosted there; mode and worms come from the host;\n"
+    "                         Escape leaves it\n"
+    "  --watch HOST[:PORT]    follow that game without worms\n"
+    "  --worms LIST           the worms this machine steers, e.g. 2,3 (default: the next free)\n"
+    "  --local-players K      how many worms, when --worms is not given (default 1)\n"
+    "  --input-delay D        frames from a key to every machine reading it (host; default:\n"
+    "                         from the round trip)\n"
+    "  --password-file FILE   the game's password, from the first line of FILE\n"
+    "  This machine's first worm answers to q w, its second to z x, and so on; its game\n"
+    "  controllers take its worms too.\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
@@ -42,7 +58,7 @@ const char* const kVersionLine = "tarvelix " TARVELIX_VERSION "\n";
 
 namespace {
 
-enum class Kind { kFlag, kValue };
+enum class Kind { kFlag, kValue, kOptionalPort };
 
 struct OptionName {
     const char* name;
@@ -50,10 +66,25 @@ struct OptionName {
 };
 
 constexpr OptionName kOptionNames[] = {
-    {"--classic", Kind::kFlag},   {"--help", Kind::kFlag},    {"--version", Kind::kFlag},
-    {"--record", Kind::kValue},   {"--replay", Kind::kValue}, {"--repeat", Kind::kValue},
+    {"--classic", Kind::kFlag},        {"--help", Kind::kFlag},
+    {"--version", Kind::kFlag},        {"--record", Kind::kValue},
+    {"--replay", Kind::kValue},        {"--repeat", Kind::kValue},
+    {"--host", Kind::kOptionalPort},   {"--join", Kind::kValue},
+    {"--watch", Kind::kValue},         {"--worms", Kind::kValue},
+    {"--local-players", Kind::kValue}, {"--input-delay", Kind::kValue},
+    {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},
 };
+
+// What --host takes as its port when it is written as a separate argument: three to five
+// digits, which no game argument of two characters can be mistaken for.
+bool looks_like_port(const std::string& text) {
+    if (text.size() < 3 || text.size() > 5) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
 
 const OptionName* find_option(const std::string& name) {
     for (const OptionName& option : kOptionNames) {
@@ -97,7 +128,55 @@ struct Parser {
         return false;
     }
 
+    bool take_port(const std::string& value, int least, int* port) {
+        if (parse_bounded(value, 65535, port) && *port >= least) return true;
+        return fail("'" + value + "' is not a UDP port, " + std::to_string(least) + " to 65535");
+    }
+
+    // HOST or HOST:PORT; the port is the usual one when not named.
+    bool take_address(const std::string& name, const std::string& value) {
+        const std::size_t colon = value.rfind(':');
+        options->address = value.substr(0, colon);
+        options->port = netplay::kDefaultPort;
+        if (options->address.empty()) return fail(name + " needs a host, not '" + value + "'");
+        return colon == std::string::npos || take_port(value.substr(colon + 1), 1, &options->port);
+    }
+
+    bool take_netplay_value(const std::string& name, const std::string& value) {
+        if (name == "--host") return take_port(value, 0, &options->port);
+        if (name == "--join" || name == "--watch") {
+            (name == "--join" ? options->join : options->watch) = true;
+            return take_address(name, value);
+        }
+        if (name == "--worms") {
+            return netplay::parse_worm_list(value, &options->worms, error);
+        }
+        if (name == "--local-players") {
+            if (parse_bounded(value, netplay::kMaxWorms, &options->local_players)) return true;
+            return fail("--local-players takes 0 to 8, not '" + value + "'");
+        }
+        if (name == "--input-delay") {
+            if (parse_bounded(value, netplay::kMaxInputDelay, &options->input_delay) &&
+                options->input_delay >= 1) {
+                return true;
+            }
+            return fail("--input-delay takes 1 to " + std::to_string(netplay::kMaxInputDelay) +
+                        " frames, not '" + value + "'");
+        }
+        if (value.empty()) return fail(name + " needs a file name");
+        options->password_file = value;
+        return true;
+    }
+
     bool take_value(const std::string& name, const std::string& value) {
+        if (name == "--password") {
+            return fail(
+                "--password would show the password to every user of this computer; put it "
+                "in a file and give --password-file FILE");
+        }
+        if (name != "--record" && name != "--replay" && name != "--repeat") {
+            return take_netplay_value(name, value);
+        }
         if (name == "--repeat") {
             if (parse_repeat(value, options)) return true;
             return fail("--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '" +
@@ -135,6 +214,16 @@ struct Parser {
             if (equals != std::string::npos) return fail(name + " takes no value");
             return take_flag(option->name);
         }
+        if (option->kind == Kind::kOptionalPort) {
+            options->host = true;
+            options->port = netplay::kDefaultPort;
+            if (equals != std::string::npos) return take_value(name, argument.substr(equals + 1));
+            if (*index + 1 < argc && looks_like_port(argv[*index + 1])) {
+                ++*index;
+                return take_value(name, argv[*index]);
+            }
+            return true;
+        }
         if (equals != std::string::npos) return take_value(name, argument.substr(equals + 1));
         if (*index + 1 >= argc) return fail(name + " needs a value");
         ++*index;
@@ -151,7 +240,47 @@ struct Parser {
         return true;
     }
 
+    bool given(const char* name) const {
+        for (const std::string& earlier : seen) {
+            if (earlier == name) return true;
+        }
+        return false;
+    }
+
+    bool check_netplay() {
+        const int places = options->host + options->join + options->watch;
+        if (places == 0) {
+            for (const char* name :
+                 {"--worms", "--local-players", "--input-delay", "--password-file"}) {
+                if (given(name))
+                    return fail(std::string(name) + " is for --host, --join or --watch");
+            }
+            return true;
+        }
+        if (places > 1) return fail("give one of --host, --join and --watch");
+        if (options->classic) {
+            return fail(
+                "--classic cannot be used with --host, --join or --watch: playing "
+                "across machines needs the front end");
+        }
+        if (!options->replay_file.empty()) return fail("--replay cannot be used across machines");
+        if (given("--first-to")) return fail("--first-to cannot be used across machines");
+        if (!options->host && options->has_game_argument) {
+            return fail("the game's argument comes from the host, not '" + options->game_argument +
+                        "'");
+        }
+        if (!options->host && given("--input-delay")) return fail("--input-delay is for the host");
+        if (options->watch && (given("--worms") || given("--local-players"))) {
+            return fail("a watcher steers no worms: no --worms or --local-players");
+        }
+        if (given("--worms") && given("--local-players")) {
+            return fail("give --worms or --local-players, not both");
+        }
+        return true;
+    }
+
     bool check_combinations() {
+        if (!check_netplay()) return false;
         const bool recording = !options->record_file.empty();
         const bool replaying = !options->replay_file.empty();
         if (recording && replaying) return fail("--record and --replay cannot be used together");

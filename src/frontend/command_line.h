@@ -2,6 +2,7 @@
 // may come before or after it, each also as --name=VALUE.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace frontend {
@@ -26,12 +27,27 @@ struct Options {
     int first_to = 0;  // 0: no match
     bool help = false;
     bool version = false;
+    // Across machines: one of hosting, joining and watching, or none.
+    bool host = false;
+    bool join = false;
+    bool watch = false;
+    int port = 0;               // the host's port: listened on, or reached
+    std::string address;        // joining or watching: the host's name or address
+    std::uint8_t worms = 0;     // --worms: bit n for worm n + 1; 0: not given
+    int local_players = -1;     // --local-players; -1: not given
+    int input_delay = 0;        // --input-delay in frames; 0: chosen at the start
+    std::string password_file;  // empty: no password
+
+    bool netplay() const { return host || join || watch; }
 };
 
 // Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]
-// [--help] [--version], options before or after ARG; "--" ends the options, so that an ARG
-// starting with '-' can follow. On a mistake returns false with a one-line message that
-// names the option or value in error.
+// [--host [PORT] | --join HOST[:PORT] | --watch HOST[:PORT]] [--worms LIST]
+// [--local-players K] [--input-delay D] [--password-file FILE] [--help] [--version],
+// options before or after ARG; "--" ends the options, so that an ARG starting with '-' can
+// follow. --host takes the next argument as its PORT only when it is a number of three to
+// five digits, which no game argument is (--host=PORT always names one). On a mistake returns false
+// with a one-line message that names the option or value in error.
 bool parse_command_line(int argc, const char* const* argv, Options* options, std::string* error);
 
 // The usage text of --help, with the keys.

@@ -139,6 +139,7 @@ void show() {
 }
 
 void begin_hold(Hold hold, int ticks) {
+    if (!g_overlay.settings.holds) return;
     g_overlay.hold = hold;
     g_overlay.ticks_left = ticks;
     hooks::keep_picture(true);

@@ -21,6 +21,9 @@ constexpr int kWinnerTicks = 10 * 70;
 struct MatchSettings {
     int first_to = 0;  // 0: no match, the game goes on as ever
     OverlayFont font;  // empty: the overlay draws no text
+    // false: the overlay draws, but holds no picture (across machines, where one machine's
+    // hold would stop every machine)
+    bool holds = true;
 };
 
 // Starts listening to the game's moments. Called once, before the game starts.

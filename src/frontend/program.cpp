@@ -13,6 +13,7 @@
 #include "files/whole_files.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
+#include "frontend/network_game.h"
 #include "frontend/recording.h"
 #include "frontend/replay.h"
 #include "frontend/session.h"
@@ -58,14 +59,21 @@ OverlayFont read_font() {
     return font;
 }
 
-// At exit, after the game's report: the final standings, and the recording completed.
+// At exit, after the game's report: the final standings, the other machines let finish, and
+// the recording completed.
 void finish() {
     std::fputs(final_standings().c_str(), stdout);
+    const int network_status = finish_network_game();
     std::string error;
-    if (finish_recording(&g_recording, frames_read(), &error)) return;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-    std::_Exit(kStatusRecordingFailed);
+    if (!finish_recording(&g_recording, frames_read(), &error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+        std::_Exit(kStatusRecordingFailed);
+    }
+    if (network_status != 0) {
+        std::fflush(stdout);
+        std::_Exit(network_status);
+    }
 }
 
 [[noreturn]] void play(const Options& options) {
@@ -78,6 +86,7 @@ void finish() {
 
 int run_tarvelix(int argc, const char* const* argv) {
     Options options;
+    int status = kStatusBadStart;
     std::string error;
     if (!parse_command_line(argc, argv, &options, &error)) {
         std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(), kUsage);
@@ -93,16 +102,23 @@ int run_tarvelix(int argc, const char* const* argv) {
     }
     // The game alone, and an argument that only asks the game for its usage text.
     const char* game_arguments[] = {kProgramName, options.game_argument.c_str()};
-    if (options.classic ||
-        game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage) {
-        play(options);
-    }
+    const bool usage =
+        game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage;
+    if (usage && options.netplay()) return refuse("the game's argument must not start with '-'");
+    if (options.classic || usage) play(options);
 
     const std::string started_in = current_folder();
     std::string data;
     if (!find_data_folder(data_places(std::getenv("TARVELIX_DATA"), program_folder(), started_in),
                           &data, &error)) {
         return refuse(error);
+    }
+    if (options.netplay()) {
+        if (!open_network_game(options, data, &options.game_argument, &error, &status)) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+            return status;
+        }
+        options.has_game_argument = true;
     }
     SessionSettings settings;
     settings.repeat_delay_frames = frames_for(options.repeat_delay_ms);
@@ -124,6 +140,7 @@ int run_tarvelix(int argc, const char* const* argv) {
     }
     settings.match.first_to = options.first_to;
     settings.match.font = read_font();
+    settings.match.holds = !network_game();
     hooks::set_screenshot_folder(started_in.c_str());
     start_session(settings);
     std::atexit(finish);

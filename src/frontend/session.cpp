@@ -6,6 +6,7 @@
 #include "frontend/controllers.h"
 #include "frontend/match_events.h"
 #include "frontend/match_overlay.h"
+#include "frontend/network_game.h"
 #include "frontend/sound.h"
 #include "game/keyboard.h"
 #include "game/start.h"
@@ -43,6 +44,7 @@ void update_status() {
     add(g_session.settings.route.name);
     if (g_session.paused) add("paused, P resumes");
     if (muted()) add("muted");
+    add(network_status());
     add(g_session.message);
     if (text == g_session.status) return;
     g_session.status = text;
@@ -120,6 +122,10 @@ void on_key_read() {
     const long frame = ++g_session.frames;
     sound_frame();
     if (g_session.settings.route.frame_keys != nullptr) g_session.settings.route.frame_keys(frame);
+    if (network_game()) {
+        network_key_read(frame);
+        update_status();
+    }
     if (g_session.settings.recording != nullptr) {
         record_frame(g_session.settings.recording, frame, keys_in_buffer());
     }
@@ -127,6 +133,12 @@ void on_key_read() {
 }
 
 bool on_key(const hooks::Event& event) {
+    if (network_game()) {
+        // Across machines every key goes by the network; a pause would stop every machine.
+        network_key(event);
+        update_status();
+        return false;
+    }
     if (event.character == kEscapeCode || event.scan == kEscapeScan) {
         hooks::request_end();
         return false;
@@ -145,15 +157,25 @@ bool on_key(const hooks::Event& event) {
     return player_key == nullptr || player_key(event.character, event.scan);
 }
 
+// Across machines this machine's controllers take its own worms, by their pairs, and give
+// their keys to the network like the keyboard; they pause nothing.
+void on_controller_event(const hooks::Event& event) {
+    const bool across = network_game();
+    const int worms = across ? network_local_worms() : players_start;
+    if (controller_event(event, worms) == ControllerRequest::kTogglePause && !across) {
+        set_paused(!g_session.paused);
+    }
+}
+
 bool on_event(const hooks::Event& event) {
     switch (event.kind) {
         case hooks::EventKind::kKey:
             return on_key(event);
         case hooks::EventKind::kPauseKey:
-            set_paused(!g_session.paused);
+            if (!network_game()) set_paused(!g_session.paused);
             break;
         case hooks::EventKind::kFocusLost:
-            if (!g_session.paused) set_paused(true);
+            if (!g_session.paused && !network_game()) set_paused(true);
             break;
         case hooks::EventKind::kScreenshotSaved:
             show_message(event.text[0] != '\0' ? "saved " + file_name_of(event.text)
@@ -163,9 +185,7 @@ bool on_event(const hooks::Event& event) {
         case hooks::EventKind::kControllerRemoved:
         case hooks::EventKind::kControllerButton:
         case hooks::EventKind::kControllerAxis:
-            if (controller_event(event, players_start) == ControllerRequest::kTogglePause) {
-                set_paused(!g_session.paused);
-            }
+            on_controller_event(event);
             break;
     }
     return false;
@@ -175,6 +195,10 @@ void on_tick() {
     deliver_steering_keys_plain();
     moments_at_tick(match_overlay_holding());
     match_overlay_tick(g_session.paused);
+    if (network_game()) {
+        network_tick();
+        update_status();
+    }
     if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
     g_session.message.clear();
     update_status();

@@ -86,6 +86,65 @@ INSTANTIATE_TEST_SUITE_P(
                  4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Across machines: --host's optional port, which a two-character game argument never is,
+// and the host's address with or without its port.
+struct NetplayLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool host;
+    bool join;
+    bool watch;
+    int port;
+    const char* address;
+    const char* game_argument;
+};
+
+void PrintTo(const NetplayLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class NetplayCommandLine : public ::testing::TestWithParam<NetplayLine> {};
+
+TEST_P(NetplayCommandLine, Reads) {
+    const NetplayLine& line = GetParam();
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse(line.arguments, &options, &error)) << error;
+    EXPECT_EQ(options.host, line.host);
+    EXPECT_EQ(options.join, line.join);
+    EXPECT_EQ(options.watch, line.watch);
+    EXPECT_EQ(options.port, line.port);
+    EXPECT_EQ(options.address, line.address);
+    EXPECT_EQ(options.game_argument, line.game_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NetplayCommandLine,
+    ::testing::Values(
+        NetplayLine{"host_alone", {"--host"}, true, false, false, 7470, "", ""},
+        NetplayLine{"host_then_argument", {"--host", "17"}, true, false, false, 7470, "", "17"},
+        NetplayLine{
+            "host_port_argument", {"--host", "9000", "17"}, true, false, false, 9000, "", "17"},
+        NetplayLine{"host_equals_any_port", {"17", "--host=0"}, true, false, false, 0, "", "17"},
+        NetplayLine{"join_default_port", {"--join", "box"}, false, true, false, 7470, "box", ""},
+        NetplayLine{
+            "join_port", {"--join=10.0.0.2:9000"}, false, true, false, 9000, "10.0.0.2", ""},
+        NetplayLine{"watch", {"--watch", "box:7471"}, false, false, true, 7471, "box", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, ClaimsWormsAndDelay) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--join=a", "--worms=2,4", "--password-file", "p"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.worms, 0x0A);
+    EXPECT_EQ(options.password_file, "p");
+    ASSERT_TRUE(parse({"--host", "--local-players=3", "--input-delay=60"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.local_players, 3);
+    EXPECT_EQ(options.input_delay, 60);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     Options options;
     std::string error;
@@ -157,7 +216,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "--record cannot be used with --classic"},
         BadLine{"classic_and_repeat",
                 {"--repeat=1:1", "--classic"},
-                "--repeat cannot be used with --classic"}),
+                "--repeat cannot be used with --classic"},
+        BadLine{"classic_and_host",
+                {"--classic", "--host"},
+                "--classic cannot be used with --host, --join or --watch: playing across "
+                "machines needs the front end"},
+        BadLine{"host_and_join", {"--host", "--join=a"}, "give one of --host, --join and --watch"},
+        BadLine{
+            "replay_across", {"--join=a", "--replay=k"}, "--replay cannot be used across machines"},
+        BadLine{"match_across",
+                {"--host", "--first-to=3"},
+                "--first-to cannot be used across machines"},
+        BadLine{"joiner_argument",
+                {"17", "--join", "a"},
+                "the game's argument comes from the host, not '17'"},
+        BadLine{"joiner_delay", {"--join=a", "--input-delay=3"}, "--input-delay is for the host"},
+        BadLine{"watcher_worms",
+                {"--watch=a", "--worms=2"},
+                "a watcher steers no worms: no --worms or --local-players"},
+        BadLine{"worms_and_players",
+                {"--host", "--worms=2", "--local-players=1"},
+                "give --worms or --local-players, not both"},
+        BadLine{"worms_alone", {"--worms=2"}, "--worms is for --host, --join or --watch"},
+        BadLine{"bad_worm",
+                {"--host", "--worms=9"},
+                "--worms wants worm numbers 1 to 8 separated by commas, not '9'"},
+        BadLine{"port_too_large", {"--host=65536"}, "'65536' is not a UDP port, 0 to 65535"},
+        BadLine{"join_port_zero", {"--join=a:0"}, "'0' is not a UDP port, 1 to 65535"},
+        BadLine{"join_no_host", {"--join", ":7470"}, "--join needs a host, not ':7470'"},
+        BadLine{"delay_zero",
+                {"--host", "--input-delay=0"},
+                "--input-delay takes 1 to 60 frames, not '0'"},
+        BadLine{"password_in_clear",
+                {"--host", "--password=x"},
+                "--password would show the password to every user of this computer; put it in a "
+                "file and give --password-file FILE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

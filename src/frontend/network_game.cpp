@@ -1,0 +1,353 @@
+// The window across machines (see network_game.h). The keys the window gives between two
+// keyboard reads are gathered here instead of the BIOS buffer; at the read they travel as
+// this machine's keys for the frame input_delay later, and the machine types the merged keys
+// of the frame, exactly as every other machine does.
+#include "frontend/network_game.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "game/start.h"
+#include "game/steering.h"
+#include "netplay/digests.h"
+#include "netplay/headless_netplay.h"
+#include "netplay/key_history.h"
+#include "netplay/lockstep.h"
+#include "netplay/password.h"
+#include "netplay/session.h"
+
+namespace frontend {
+namespace {
+
+constexpr const char* kProgramName = "tarvelix";
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kEscapeScan = 0x01;
+constexpr std::uint8_t kEnterCode = 13;
+constexpr int kWaitStepMs = 10;          // the window stays served while a frame is awaited
+constexpr int kCatchUpMs = 3000;         // the host waits this long at exit for joiners to finish
+constexpr std::size_t kMaxPending = 64;  // keys kept between two reads; a worm uses one
+constexpr int kNoticeTicks = 3 * hooks::kTicksPerSecond;  // how long a notice stays shown
+
+struct NetworkGame {
+    std::unique_ptr<netplay::Session> session;
+    netplay::GameStart game;
+    bool started = false;  // the host's lobby is over (joiners start so)
+    bool held_in_lobby = false;
+    std::vector<int> local_worms;       // this machine's worms, in order: pair i steers the i-th
+    std::vector<std::uint8_t> pending;  // this machine's worm keys since the last read
+    bool escape = false;                // Escape pressed since the last read
+    bool left = false;                  // a joiner's Escape: it plays no more frames
+    std::string game_argument;
+    std::string lobby_seen;  // the lobby as last told on standard error
+    std::string status;
+    int notice_ticks = 0;  // a notice's time left in the window, in ticks
+    int exit_status = 0;
+};
+
+NetworkGame g_net;
+
+void say(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fflush(stderr);
+}
+
+std::string machines_text(const std::vector<netplay::MachineEntry>& machines) {
+    std::string text;
+    for (const auto& entry : machines) {
+        text += (text.empty() ? "" : "; ") + netplay::describe_machine(entry);
+    }
+    return text;
+}
+
+void tell_notices() {
+    for (const auto& notice : g_net.session->take_notices()) {
+        say(notice);
+        g_net.status = notice;
+        g_net.notice_ticks = kNoticeTicks;
+    }
+}
+
+std::string game_argument_for(int mode, int players) {
+    return std::string(1, static_cast<char>('0' + mode)) +
+           std::string(1, static_cast<char>('0' + players));
+}
+
+void set_local_worms(std::uint8_t worms) {
+    g_net.local_worms.clear();
+    for (int worm = 0; worm < netplay::kMaxWorms; ++worm) {
+        if ((worms >> worm & 1) != 0) g_net.local_worms.push_back(worm);
+    }
+}
+
+void take_start(const netplay::GameStart& start) {
+    g_net.game = start;
+    g_net.started = true;
+    for (const auto& entry : start.machines) {
+        if (entry.machine == start.you) set_local_worms(entry.worms);
+    }
+    g_net.game_argument = game_argument_for(start.mode, start.players);
+    say("the game begins: " + machines_text(start.machines) + "; input delay " +
+        std::to_string(start.input_delay) + " frames");
+    // The keys of the title screen's frame never travel: the game drops them everywhere.
+    if (!g_net.local_worms.empty()) {
+        g_net.session->send_input(start.input_delay, netplay::FrameInput());
+    }
+}
+
+bool open_host(const Options& options, const netplay::PasswordKey& password,
+               const std::string& data_folder, std::string* error) {
+    std::vector<const char*> game_argv = {kProgramName};
+    if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
+    const auto arguments =
+        game::read_arguments(static_cast<int>(game_argv.size()), game_argv.data());
+    netplay::HostSettings settings;
+    settings.port = static_cast<std::uint16_t>(options.port);
+    settings.mode = arguments.mode;
+    settings.players = arguments.players;
+    settings.worms = options.worms;
+    if (options.worms == 0) {
+        const int local = options.local_players >= 0 ? options.local_players : 1;
+        if (local > arguments.players) {
+            *error = "--local-players asks for more worms than are in play";
+            return false;
+        }
+        settings.worms = static_cast<std::uint8_t>((1u << local) - 1);
+    } else if (options.worms >> arguments.players != 0) {
+        *error = "--worms names a worm that is not in play";
+        return false;
+    }
+    settings.input_delay = options.input_delay;
+    settings.password = password;
+    settings.data_digest = netplay::data_files_digest(data_folder);
+    g_net.session = netplay::Session::host(settings, error);
+    if (!g_net.session) return false;
+    // Known before the start, so that controllers plugged in during the lobby get worms.
+    set_local_worms(settings.worms);
+    g_net.game_argument = game_argument_for(settings.mode, settings.players);
+    say("hosting on UDP port " + std::to_string(g_net.session->port()) +
+        "; Enter in the window starts the game");
+    return true;
+}
+
+bool open_joiner(const Options& options, const netplay::PasswordKey& password,
+                 const std::string& data_folder, std::string* error) {
+    netplay::JoinSettings settings;
+    settings.host = options.address;
+    settings.port = static_cast<std::uint16_t>(options.port);
+    settings.role = options.watch ? netplay::Role::kWatcher : netplay::Role::kPlayer;
+    settings.worms = options.worms;
+    settings.local_players = options.local_players >= 0 ? options.local_players : 1;
+    settings.password = password;
+    settings.data_digest = netplay::data_files_digest(data_folder);
+    g_net.session = netplay::Session::join(settings, error);
+    if (!g_net.session) return false;
+    say("joined the game at " + options.address + ":" + std::to_string(options.port) +
+        "; waiting for the host to start it");
+    netplay::GameStart start;
+    if (!g_net.session->wait_for_start(&start, -1, error)) return false;
+    take_start(start);
+    return true;
+}
+
+void start_from_lobby() {
+    take_start(g_net.session->start());
+    g_net.status.clear();
+    hooks::set_held(false);
+}
+
+void show_lobby() {
+    tell_notices();
+    const std::string machines = machines_text(g_net.session->lobby());
+    if (machines != g_net.lobby_seen) {
+        g_net.lobby_seen = machines;
+        say("lobby: " + machines);
+    }
+    g_net.status = "lobby on port " + std::to_string(g_net.session->port()) + ": " + machines +
+                   " - Enter starts";
+}
+
+// The key of this machine's worm that the pressed key stands for, 0 when none: the i-th
+// pair's keys steer the i-th worm of this machine.
+std::uint8_t worm_key_for(std::uint8_t character) {
+    for (std::size_t pair = 0; pair < g_net.local_worms.size(); ++pair) {
+        const keytable& own = pkey[g_net.local_worms[pair]];
+        if (character == pkey[pair].l) return own.l;
+        if (character == pkey[pair].r) return own.r;
+    }
+    return 0;
+}
+
+void type_escape() {
+    hooks::type_key(kEscapeCode, kEscapeScan);
+}
+
+void write_mismatch_keys() {
+    netplay::Session& session = *g_net.session;
+    const long frame = session.mismatch_frame();
+    const std::string path = "tarvelix-mismatch-" + std::to_string(g_net.game.you + 1) + ".keys";
+    const std::string comment =
+        "The merged keys of a game across machines whose states differed in frame " +
+        std::to_string(frame) + ".\nReplay: tarvelix-headless " + g_net.game_argument +
+        " --keys FILE --frames " + std::to_string(frame);
+    std::string error;
+    if (netplay::write_history(session.history(), comment, path, &error)) {
+        say("the merged keys so far are in " + path);
+    } else {
+        say(error);
+    }
+}
+
+void end_early() {
+    netplay::Session& session = *g_net.session;
+    say(session.end_message());
+    g_net.status = session.end_message();
+    if (session.game_end() == netplay::GameEnd::kMismatch) write_mismatch_keys();
+    g_net.exit_status = netplay::kStatusNetplayEnded;
+    g_net.left = true;
+    type_escape();
+}
+
+// Waits for the merged keys of frame and types them; the window is served meanwhile, and
+// after a while it says for whom it waits.
+void play_merged_frame(long frame) {
+    netplay::Session& session = *g_net.session;
+    double waited_ms = 0;
+    bool told = false;
+    for (;;) {
+        netplay::FrameRecord record;
+        const netplay::FrameState state = session.wait_for_frame(frame, kWaitStepMs, &record);
+        tell_notices();
+        if (state == netplay::FrameState::kEnded) return end_early();
+        if (state == netplay::FrameState::kReady) {
+            if (told) g_net.status.clear();
+            if (record.end) return type_escape();
+            std::vector<std::uint8_t> keys;
+            netplay::merged_keys(record, &keys);
+            for (const std::uint8_t key : keys) hooks::type_key(key, 0);
+            return;
+        }
+        hooks::take_input_now();
+        waited_ms += kWaitStepMs;
+        if (!told && waited_ms >= netplay::kWaitNoticeMs) {
+            g_net.status = "waiting for " + session.waiting_for(frame);
+            hooks::show_status(g_net.status.c_str());
+            told = true;
+        }
+    }
+}
+
+}  // namespace
+
+bool open_network_game(const Options& options, const std::string& data_folder,
+                       std::string* game_argument, std::string* error, int* status) {
+    netplay::PasswordKey password;
+    *status = 2;
+    if (!options.password_file.empty() &&
+        !netplay::read_password_file(options.password_file, &password, error)) {
+        return false;
+    }
+    const bool opened = options.host ? open_host(options, password, data_folder, error)
+                                     : open_joiner(options, password, data_folder, error);
+    if (!opened) {
+        if (!options.host) *status = netplay::kStatusNetplayEnded;
+        g_net.session.reset();
+        return false;
+    }
+    *game_argument = g_net.game_argument;
+    return true;
+}
+
+bool network_game() {
+    return g_net.session != nullptr;
+}
+
+const std::string& network_status() {
+    return g_net.status;
+}
+
+void network_key(const hooks::Event& event) {
+    if (event.character == kEscapeCode || event.scan == kEscapeScan) {
+        // The lobby has no game to end for others: the host just goes.
+        if (!g_net.started) hooks::request_end();
+        g_net.escape = true;
+        return;
+    }
+    if (!g_net.started) {
+        if (event.character == kEnterCode && !event.repeat) start_from_lobby();
+        return;
+    }
+    const std::uint8_t key = worm_key_for(event.character);
+    if (key != 0 && g_net.pending.size() < kMaxPending) g_net.pending.push_back(key);
+}
+
+void network_tick() {
+    if (!network_game()) return;
+    if (g_net.started) {
+        if (g_net.notice_ticks > 0 && --g_net.notice_ticks == 0) g_net.status.clear();
+        return;
+    }
+    if (!g_net.held_in_lobby) {
+        g_net.held_in_lobby = true;
+        hooks::set_held(true);
+    }
+    show_lobby();
+}
+
+void network_key_read(long frame) {
+    netplay::Session& session = *g_net.session;
+    // Before the lobby is over only the host's own end (Escape there) reads the keyboard.
+    if (!g_net.started) return;
+    if (g_net.left) return type_escape();
+    const int delay = g_net.game.input_delay;
+    bool escape_key = false;  // never among the gathered keys: Escape is noted apart
+    const std::uint8_t worms = [] {
+        std::uint8_t mask = 0;
+        for (const int worm : g_net.local_worms) mask |= static_cast<std::uint8_t>(1u << worm);
+        return mask;
+    }();
+    const netplay::FrameInput input =
+        netplay::travelling_keys(g_net.pending.data(), g_net.pending.size(), worms, &escape_key);
+    g_net.pending.clear();
+    const bool escape = g_net.escape;
+    g_net.escape = false;
+    if (escape && !session.is_host()) {
+        // A joiner's Escape: it leaves now, its keys of the coming frames are already out.
+        session.end_at(frame + delay);
+        say("leaving the game in frame " + std::to_string(frame));
+        g_net.left = true;
+        return type_escape();
+    }
+    if (escape) session.end_at(frame + delay);
+    if (!g_net.local_worms.empty()) session.send_input(frame + delay, input);
+    session.send_digest(frame, netplay::state_digest());
+    play_merged_frame(frame);
+    const double pacing_ms = session.pacing_delay_ms();
+    if (pacing_ms > 0) usleep(static_cast<useconds_t>(pacing_ms * 1000));
+}
+
+int network_local_worms() {
+    return static_cast<int>(g_net.local_worms.size());
+}
+
+int finish_network_game() {
+    if (!network_game()) return 0;
+    netplay::Session& session = *g_net.session;
+    session.finish(kCatchUpMs);
+    for (const auto& notice : session.take_notices()) say(notice);
+    if (session.game_end() == netplay::GameEnd::kMismatch && g_net.exit_status == 0) {
+        say(session.end_message());
+        write_mismatch_keys();
+        g_net.exit_status = netplay::kStatusNetplayEnded;
+    }
+    const netplay::WaitCounts waits = session.waits();
+    say("netplay: machine " + std::to_string(g_net.game.you + 1) + ", input delay " +
+        std::to_string(g_net.game.input_delay) + " frames; " + std::to_string(waits.waited) +
+        " of " + std::to_string(waits.frames) + " frames waited");
+    g_net.session.reset();
+    return g_net.exit_status;
+}
+
+}  // namespace frontend

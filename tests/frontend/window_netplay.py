@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""A game across machines with tarvelix's window on one side (Xvfb with openbox, driven by
+xdotool) and tarvelix-headless on the other, on loopback, with the ports chosen by the
+system at run time (--host=0) and read from what the host says.
+
+Usage: window_netplay.py CASE --tarvelix PROGRAM --headless PROGRAM --data DIR
+CASE is one of:
+  host_window   the window hosts, a headless machine joins: Enter in the lobby starts, the
+                window's q steers the host's worm 1, the joiner's script steers worm 2; the
+                joiner's trace and picture equal a headless run of the merged keys (the
+                window's --record), and the host's Escape ends both machines in one frame
+  join_window   a headless machine hosts, the window joins: its q/w pair steers its worm 2,
+                and its Escape makes it leave while the host plays on to its last frame
+Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI.
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl"))
+import end_to_end as e2e  # noqa: E402  (the desktop shared with the window tests)
+from end_to_end import Failure, check, need_tools  # noqa: E402
+
+X_TOOLS = ("Xvfb", "openbox", "wmctrl", "xdotool")
+SHOT_FRAME = 120  # reached by both cases well before their ends
+
+
+class Machine:
+    """A program of the game with its standard error read line by line as it comes."""
+
+    def __init__(self, command, cwd, env):
+        self.process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.out = []
+        threading.Thread(target=self._read, args=(self.process.stderr, self.lines),
+                         daemon=True).start()
+        threading.Thread(target=self._read_all, daemon=True).start()
+
+    @staticmethod
+    def _read(stream, into):
+        for line in stream:
+            into.put(line.rstrip("\n"))
+
+    def _read_all(self):
+        self.out.append(self.process.stdout.read())
+
+    def wait_for_line(self, pattern, timeout=20):
+        """The first match of pattern in a line said from now on."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                raise Failure("no line matching %r; said so far:\n%s"
+                              % (pattern, "\n".join(self.seen)))
+            self.seen.append(line)
+            found = re.search(pattern, line)
+            if found:
+                return found
+
+    def finish(self, within=15):
+        try:
+            self.process.wait(timeout=within)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure("%s did not end within %.0f s" % (self.process.args[0], within))
+        time.sleep(0.1)
+        while not self.lines.empty():
+            self.seen.append(self.lines.get())
+        return self.process.returncode, "\n".join(self.seen)
+
+
+def window_of(desktop):
+    found, _ = desktop_window(desktop)
+    desktop.run("xdotool", "windowactivate", "--sync", found)
+    return found
+
+
+def desktop_window(desktop, timeout=20):
+    deadline = time.monotonic() + timeout
+    while True:
+        found = desktop.run("xdotool", "search", "--onlyvisible", "--name", "^Tarvelix 32")
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0], time.monotonic()
+        check(time.monotonic() < deadline, "no window titled Tarvelix 32")
+        time.sleep(0.02)
+
+
+def hold(desktop, key_name, seconds):
+    desktop.run("xdotool", "keydown", key_name)
+    time.sleep(seconds)
+    desktop.run("xdotool", "keyup", key_name)
+
+
+def write_keys(path, lines):
+    with open(path, "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+
+
+def key_lines(path):
+    with open(path) as f:
+        return [line.split() for line in f if line.strip() and not line.startswith("#")]
+
+
+def keys_of(path, token):
+    """The frames of the key script at path that hold the token."""
+    return [int(fields[0]) for fields in key_lines(path) if token in fields[1:]]
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def headless(*arguments):
+    ran = subprocess.run([ARGS.headless] + list(arguments), cwd=ARGS.data, capture_output=True,
+                         text=True)
+    check(ran.returncode == 0, "tarvelix-headless %s: status %d\n%s"
+          % (" ".join(arguments), ran.returncode, ran.stderr))
+
+
+def last_frame(said):
+    found = re.search(r"netplay: machine \d+, input delay \d+ frames, last frame (\d+)", said)
+    check(found is not None, "no netplay summary in:\n" + said)
+    return int(found.group(1))
+
+
+def case_host_window():
+    need_tools(*X_TOOLS)
+    directory = tempfile.mkdtemp(prefix="tarvelix-net-")
+    path = lambda name: os.path.join(directory, name)  # noqa: E731
+    # The joiner's worm 2 turns right now and then from the first frames on.
+    write_keys(path("joiner.keys"), ["%d x" % frame for frame in range(20, 400, 9)])
+    with e2e.Desktop() as desktop:
+        host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", "4",
+                        "--record", path("window.keys")], directory, desktop.env)
+        port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
+        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port,
+                          "--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
+                          "--shot", "%d:%s" % (SHOT_FRAME, path("joiner.png"))],
+                         ARGS.data, os.environ)
+        window = window_of(desktop)
+        host.wait_for_line(r"lobby: .*machine 2 \(worm 2\)")
+        desktop.run("xdotool", "key", "--window", window, "Return")
+        host.wait_for_line(r"the game begins")
+        time.sleep(2.5)  # the rest of the title screen and the first frames
+        hold(desktop, "q", 0.5)
+        time.sleep(3.0)
+        desktop.run("xdotool", "key", "Escape")
+        host_status, host_said = host.finish()
+        joiner_status, joiner_said = joiner.finish()
+    check(host_status == 0, "the window ended with status %d:\n%s" % (host_status, host_said))
+    check(joiner_status == 0,
+          "the joiner ended with status %d:\n%s" % (joiner_status, joiner_said))
+    window_keys = path("window.keys")
+    check(keys_of(window_keys, "q"), "the window's q never reached the game")
+    check(keys_of(window_keys, "x") and keys_of(window_keys, "x")[0] == 20 + 4,
+          "the joiner's first x is not read 4 frames after it was typed")
+    ended = keys_of(window_keys, "esc")
+    check(ended and ended[-1] == last_frame(joiner_said),
+          "the window ended in frame %s, the joiner in frame %d"
+          % (ended, last_frame(joiner_said)))
+    headless("1", "--keys", window_keys, "--trace", path("merged.csv"),
+             "--shot", "%d:%s" % (SHOT_FRAME, path("merged.png")))
+    check(read_bytes(path("joiner.csv")) == read_bytes(path("merged.csv")),
+          "the joiner's trace differs from a run of the merged keys")
+    check(read_bytes(path("joiner.png")) == read_bytes(path("merged.png")),
+          "the joiner's picture of frame %d differs from a run of the merged keys" % SHOT_FRAME)
+    shutil.rmtree(directory)
+
+
+def case_join_window():
+    need_tools(*X_TOOLS)
+    directory = tempfile.mkdtemp(prefix="tarvelix-net-")
+    path = lambda name: os.path.join(directory, name)  # noqa: E731
+    frames = 700
+    with e2e.Desktop() as desktop:
+        host = Machine([ARGS.headless, "1", "--host", "0", "--peers", "1", "--frames",
+                        str(frames), "--input-delay", "3", "--record", path("host.keys")],
+                       ARGS.data, os.environ)
+        port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
+        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
+                         desktop.env)
+        host.wait_for_line(r"the game begins")
+        window_of(desktop)
+        time.sleep(2.5)
+        hold(desktop, "q", 0.4)
+        time.sleep(0.3)
+        desktop.run("xdotool", "key", "Escape")
+        joiner_status, joiner_said = joiner.finish()
+        host_status, host_said = host.finish(30)
+    check(joiner_status == 0,
+          "the window ended with status %d:\n%s" % (joiner_status, joiner_said))
+    check("leaving the game in frame" in joiner_said, "the window did not say it left:\n"
+          + joiner_said)
+    check(host_status == 0, "the host ended with status %d:\n%s" % (host_status, host_said))
+    check(re.search(r"machine 2 .*left", host_said) is not None,
+          "the host did not say that machine 2 left:\n" + host_said)
+    check(last_frame(host_said) == frames + 1,
+          "the host ended in frame %d, not %d" % (last_frame(host_said), frames + 1))
+    host_keys = path("host.keys")
+    # Worm 2's left key is z: the joiner's first pair steers its first worm.
+    check(keys_of(host_keys, "z"), "the window's q did not turn its worm 2")
+    check(not keys_of(host_keys, "q"), "the window's q turned worm 1, which it does not steer")
+    shutil.rmtree(directory)
+
+
+CASES = {"host_window": case_host_window, "join_window": case_join_window}
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tarvelix", required=True)
+    parser.add_argument("--headless", required=True)
+    parser.add_argument("--data", required=True)
+    ARGS = parser.parse_args()
+    e2e.ARGS = ARGS
+    try:
+        CASES[ARGS.case]()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
+    print("passed")
