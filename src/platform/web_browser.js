@@ -1,0 +1,179 @@
+// The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
+// is shown on, the page's keyboard events, the clock, and the yields to the browser. It
+// offers the page these hooks on the module:
+//   onFrame(frame)     called after each picture is shown, with {pictures, shownAt, gameMs,
+//                      drawMs}; a promise it returns holds the machine until it settles
+//   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
+//   toggleFullscreen() the picture's box to full screen and back
+//   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
+// The module's canvas shows the picture; its parent element is the room it is fitted in.
+mergeInto(LibraryManager.library, {
+  // The library's objects are written out as source, so members get their values at start.
+  $WebMachine: {
+    codes: null,
+    source: null,
+    sourceContext: null,
+    pictures: 0,
+    lastWake: 0,
+    running: false,
+
+    // Modifier bits as keyboard_layout.h numbers them.
+    modifiersOf: function(event) {
+      var altGraph = event.getModifierState('AltGraph');
+      return (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
+          (event.altKey && !altGraph ? 4 : 0) | (altGraph ? 8 : 0) |
+          (event.getModifierState('CapsLock') ? 16 : 0) |
+          (event.getModifierState('NumLock') ? 32 : 0);
+    },
+
+    // The layout's KeyAction values.
+    kStore: 1,
+    kToggleFullscreen: 3,
+
+    onKeyDown: function(event) {
+      if (!WebMachine.running) return;
+      var target = event.target;
+      if (target && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return;
+      var position = WebMachine.codes.get(event.code);
+      if (position === undefined) return;
+      var action = _web_key_down(position, WebMachine.modifiersOf(event), event.repeat ? 1 : 0);
+      if (action === WebMachine.kToggleFullscreen) {
+        WebMachine.toggleFullscreen();
+        event.preventDefault();
+      } else if (action === WebMachine.kStore && !event.ctrlKey && !event.metaKey) {
+        // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's.
+        event.preventDefault();
+      }
+    },
+
+    toggleFullscreen: function() {
+      var room = Module['canvas'].parentElement;
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else if (room.requestFullscreen) {
+        room.requestFullscreen().catch(function() {});
+      }
+    },
+
+    room: function() {
+      return Module['canvas'].parentElement;
+    },
+
+    show: function(rgba, width, height, fitX, fitY, fitWidth, fitHeight, enlargeX, enlargeY) {
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      WebMachine.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+      // The sharp whole-number enlargement is drawn into the canvas; the browser scales the
+      // rest of the way to the fit, smoothly, as the canvas's box is the fit.
+      var canvas = Module['canvas'];
+      var sharpWidth = width * enlargeX, sharpHeight = height * enlargeY;
+      if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
+        canvas.width = sharpWidth;
+        canvas.height = sharpHeight;
+      }
+      var context = canvas.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.drawImage(WebMachine.source, 0, 0, sharpWidth, sharpHeight);
+      var ratio = window.devicePixelRatio || 1;
+      var style = canvas.style;
+      style.left = fitX / ratio + 'px';
+      style.top = fitY / ratio + 'px';
+      style.width = fitWidth / ratio + 'px';
+      style.height = fitHeight / ratio + 'px';
+    },
+
+    // After a picture: the page's look at the frame, then the game goes on.
+    frameShown: function(frame, wakeUp) {
+      var held = Module['onFrame'] ? Module['onFrame'](frame) : undefined;
+      var resume = function() {
+        WebMachine.lastWake = performance.now();
+        wakeUp();
+      };
+      if (held && typeof held.then === 'function') {
+        runtimeKeepalivePush();
+        held.then(function() {
+          runtimeKeepalivePop();
+          callUserCallback(resume);
+        });
+      } else {
+        resume();
+      }
+    },
+  },
+
+  web_start__deps: ['$WebMachine'],
+  web_start: function() {
+    WebMachine.running = true;
+    WebMachine.codes = new Map();
+    WebMachine.lastWake = performance.now();
+    WebMachine.source = document.createElement('canvas');
+    WebMachine.sourceContext = WebMachine.source.getContext('2d');
+    Module['pictureCanvas'] = WebMachine.source;
+    Module['toggleFullscreen'] = WebMachine.toggleFullscreen;
+    Module['typeKey'] = function(code) {
+      var position = WebMachine.codes.get(code);
+      if (position !== undefined) _web_key_down(position, 0, 0);
+    };
+    window.addEventListener('keydown', WebMachine.onKeyDown);
+    addOnExit(function() {
+      WebMachine.running = false;
+      window.removeEventListener('keydown', WebMachine.onKeyDown);
+    });
+  },
+
+  web_register_key_code__deps: ['$WebMachine'],
+  web_register_key_code: function(code, position) {
+    WebMachine.codes.set(UTF8ToString(code), position);
+  },
+
+  web_room_width__deps: ['$WebMachine'],
+  web_room_width: function() {
+    return Math.round(WebMachine.room().clientWidth * (window.devicePixelRatio || 1));
+  },
+
+  web_room_height__deps: ['$WebMachine'],
+  web_room_height: function() {
+    return Math.round(WebMachine.room().clientHeight * (window.devicePixelRatio || 1));
+  },
+
+  web_open_picture__deps: ['$WebMachine'],
+  web_open_picture: function(width, height) {
+    WebMachine.source.width = width;
+    WebMachine.source.height = height;
+    Module['canvas'].hidden = false;
+  },
+
+  web_close_picture__deps: ['$WebMachine'],
+  web_close_picture: function() {
+    Module['canvas'].hidden = true;
+  },
+
+  web_present_at__deps: ['$WebMachine', '$safeSetTimeout', '$callUserCallback',
+                         '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  web_present_at: function(dueMs, rgba, width, height, fitX, fitY, fitWidth, fitHeight,
+                           enlargeX, enlargeY) {
+    var gameMs = performance.now() - WebMachine.lastWake;
+    Asyncify.handleSleep(function(wakeUp) {
+      safeSetTimeout(function() {
+        var shownAt = performance.now();
+        if (rgba) {
+          WebMachine.show(rgba, width, height, fitX, fitY, fitWidth, fitHeight, enlargeX,
+                          enlargeY);
+        }
+        WebMachine.pictures++;
+        var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
+                     drawMs: performance.now() - shownAt};
+        WebMachine.frameShown(frame, wakeUp);
+      }, Math.max(0, dueMs - performance.now()));
+    });
+  },
+
+  web_sleep__deps: ['$WebMachine', '$safeSetTimeout'],
+  web_sleep: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      safeSetTimeout(function() {
+        WebMachine.lastWake = performance.now();
+        wakeUp();
+      }, ms);
+    });
+  },
+});
