@@ -1,0 +1,104 @@
+// The web machine's pure parts, checked natively: the browser's key names read through the
+// shared layout, and the canvas pixels made from the colour registers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "platform/keyboard_layout.h"
+#include "platform/platform.h"
+#include "platform/web_key_codes.h"
+#include "platform/web_picture.h"
+
+namespace web_machine {
+namespace {
+
+namespace modifier = keyboard_layout::modifier;
+
+struct CodeCase {
+    const char* code;
+    keyboard_layout::Modifiers mod;
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.code << "/" << c.mod;
+}
+
+class BrowserKey : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(BrowserKey, StoresTheLayoutsKey) {
+    const CodeCase& c = GetParam();
+    const keyboard_layout::KeyPosition position = position_of_code(c.code);
+    ASSERT_NE(position, 0) << c.code;
+    const keyboard_layout::KeyDecision decision =
+        keyboard_layout::decide_key(position, c.mod, false);
+    ASSERT_EQ(decision.action, keyboard_layout::KeyAction::kStore);
+    EXPECT_EQ(decision.key.character, c.character);
+    EXPECT_EQ(decision.key.scan, c.scan);
+}
+
+// The eight worms' keys at their places, then keys whose names or places differ most
+// between layouts, and the keypad with and without Num Lock.
+INSTANTIATE_TEST_SUITE_P(
+    Names, BrowserKey,
+    ::testing::Values(CodeCase{"KeyQ", 0, 'q', 0x10}, CodeCase{"KeyW", 0, 'w', 0x11},
+                      CodeCase{"KeyZ", 0, 'z', 0x2C}, CodeCase{"KeyX", 0, 'x', 0x2D},
+                      CodeCase{"KeyC", 0, 'c', 0x2E}, CodeCase{"KeyV", 0, 'v', 0x2F},
+                      CodeCase{"KeyN", 0, 'n', 0x31}, CodeCase{"KeyM", 0, 'm', 0x32},
+                      CodeCase{"KeyK", 0, 'k', 0x25}, CodeCase{"KeyL", 0, 'l', 0x26},
+                      CodeCase{"Quote", 0, 132, 0x28}, CodeCase{"Backslash", 0, '\'', 0x2B},
+                      CodeCase{"Digit1", 0, '1', 0x02}, CodeCase{"Digit2", 0, '2', 0x03},
+                      CodeCase{"Digit8", 0, '8', 0x09}, CodeCase{"Digit9", 0, '9', 0x0A},
+                      CodeCase{"KeyQ", modifier::kShift, 'Q', 0x10},
+                      CodeCase{"KeyQ", modifier::kCapsLock, 'Q', 0x10},
+                      CodeCase{"Escape", 0, 27, 0x01}, CodeCase{"Enter", 0, 13, 0x1C},
+                      CodeCase{"Backquote", 0, 21, 0x29}, CodeCase{"Semicolon", 0, 148, 0x27},
+                      CodeCase{"BracketLeft", 0, 134, 0x1A}, CodeCase{"Minus", 0, '+', 0x0C},
+                      CodeCase{"Slash", 0, '-', 0x35}, CodeCase{"IntlBackslash", 0, '<', 0x56},
+                      CodeCase{"Digit2", modifier::kRightAlt, '@', 0x03},
+                      CodeCase{"Space", 0, ' ', 0x39}, CodeCase{"ArrowLeft", 0, 224, 0x4B},
+                      CodeCase{"F11", 0, 0, 0x85}, CodeCase{"NumpadEnter", 0, 13, 0xE0},
+                      CodeCase{"Numpad5", modifier::kNumLock, '5', 0x4C},
+                      CodeCase{"Numpad5", 0, 0, 0x4C},
+                      CodeCase{"NumpadDecimal", modifier::kNumLock, ',', 0x53}));
+
+TEST(BrowserKeyNames, ModifiersAndUnknownNamesHaveNoPosition) {
+    for (const char* code :
+         {"ShiftLeft", "ControlRight", "AltRight", "CapsLock", "keyq", "Key", "KeyQQ", ""}) {
+        EXPECT_EQ(position_of_code(code), 0) << '"' << code << '"';
+    }
+}
+
+// A name listed twice, or under a position the layout does not know, would lose a key.
+TEST(BrowserKeyNames, EachNameIsListedOnceAndGivesAKey) {
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < kKeyCodeNameCount; ++i) {
+        const KeyCodeName& name = kKeyCodeNames[i];
+        EXPECT_TRUE(seen.insert(name.code).second) << name.code << " listed twice";
+        EXPECT_NE(keyboard_layout::decide_key(name.position, 0, false).action,
+                  keyboard_layout::KeyAction::kIgnore)
+            << name.code;
+    }
+}
+
+TEST(CanvasPixels, RegistersAreWidenedAndOpaque) {
+    std::array<std::uint8_t, platform::kPaletteBytes> registers{};
+    const std::uint8_t entry1[3] = {63, 0, 32};
+    const std::uint8_t entry255[3] = {1, 62, 31};
+    std::copy(entry1, entry1 + 3, registers.begin() + 3);
+    std::copy(entry255, entry255 + 3, registers.begin() + 3 * 255);
+    const std::uint8_t indices[] = {1, 0, 255, 1};
+    std::array<std::uint8_t, 16> rgba{};
+    indices_to_rgba(indices, 4, registers.data(), rgba.data());
+    const std::array<std::uint8_t, 16> expected = {255, 0,   130, 255, 0,   0, 0,   255,
+                                                   4,   251, 125, 255, 255, 0, 130, 255};
+    EXPECT_EQ(rgba, expected);
+}
+
+}  // namespace
+}  // namespace web_machine
