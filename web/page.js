@@ -1,9 +1,9 @@
 // The page around the game: the choice of mode and worms (or ?arg=17 in the address), the
 // game on the web machine in the picture's room, the keys, controllers steering worms, the
-// report when the game ends and a button to play again. With ?bench it measures instead
-// (see bench.js). Scripts on the page may watch the frames: window.tarvelixPage.frameHooks
-// holds functions called with each frame the machine shows; a promise one returns holds
-// the game until it settles.
+// report when the game ends and a button to play again. Scripts on the page may watch the
+// frames: window.tarvelixPage.frameHooks holds functions called with each frame the machine
+// shows (see web_browser.js); a promise one returns holds the game until it settles.
+// window.tarvelixPage.play(argument) starts a game, as the Play button does.
 'use strict';
 
 (function () {
@@ -152,7 +152,8 @@
     if (page.module && page.module.toggleFullscreen) page.module.toggleFullscreen();
   });
 
+  page.play = play;
   showKeys();
   var parameters = new URLSearchParams(window.location.search);
-  if (parameters.has('arg')) play(parameters.get('arg'));
+  if (parameters.has('arg') && !parameters.has('bench')) play(parameters.get('arg'));
 })();

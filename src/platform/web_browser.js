@@ -1,8 +1,11 @@
 // The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
 // is shown on, the page's keyboard events, the clock, and the yields to the browser. It
 // offers the page these hooks on the module:
-//   onFrame(frame)     called after each picture is shown, with {pictures, shownAt, gameMs,
-//                      drawMs}; a promise it returns holds the machine until it settles
+//   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
+//                      shownAt (performance.now()), gameMs (the game's work since it last
+//                      woke, conversion included), drawMs (the canvas's), sleptMs (the
+//                      game's delays since the last picture)}; a promise it returns holds
+//                      the machine until it settles
 //   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
 //   toggleFullscreen() the picture's box to full screen and back
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
@@ -15,6 +18,7 @@ mergeInto(LibraryManager.library, {
     sourceContext: null,
     pictures: 0,
     lastWake: 0,
+    slept: 0,
     running: false,
 
     // Modifier bits as keyboard_layout.h numbers them.
@@ -55,24 +59,48 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    room: function() {
-      return Module['canvas'].parentElement;
+    // The room's size in device pixels, kept by a ResizeObserver: reading it from the page
+    // at each frame would make the browser lay the page out again there and then.
+    roomWidth: 0,
+    roomHeight: 0,
+    watchRoom: function() {
+      var room = Module['canvas'].parentElement;
+      var measure = function() {
+        var ratio = window.devicePixelRatio || 1;
+        WebMachine.roomWidth = Math.round(room.clientWidth * ratio);
+        WebMachine.roomHeight = Math.round(room.clientHeight * ratio);
+      };
+      measure();
+      new ResizeObserver(measure).observe(room);
     },
 
-    show: function(rgba, width, height, fitX, fitY, fitWidth, fitHeight, enlargeX, enlargeY) {
-      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-      WebMachine.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-      // The sharp whole-number enlargement is drawn into the canvas; the browser scales the
-      // rest of the way to the fit, smoothly, as the canvas's box is the fit.
+    // Brings the picture's canvas up to date in the runs of rows given (pairs of int32 at
+    // runs), and the shown canvas with it: there the whole-number enlargement is drawn,
+    // sharp; the browser scales the rest of the way to the fit, smoothly, as the canvas's
+    // box is the fit.
+    show: function(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
+                   enlargeX, enlargeY) {
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                width, height);
+      var bands = [];
+      for (var i = 0; i < runCount; ++i) {
+        var first = HEAP32[(runs >> 2) + 2 * i], end = HEAP32[(runs >> 2) + 2 * i + 1];
+        WebMachine.sourceContext.putImageData(image, 0, 0, 0, first, width, end - first);
+        bands.push([first, end - first]);
+      }
       var canvas = Module['canvas'];
       var sharpWidth = width * enlargeX, sharpHeight = height * enlargeY;
       if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
         canvas.width = sharpWidth;
         canvas.height = sharpHeight;
+        bands = [[0, height]];
       }
       var context = canvas.getContext('2d');
       context.imageSmoothingEnabled = false;
-      context.drawImage(WebMachine.source, 0, 0, sharpWidth, sharpHeight);
+      bands.forEach(function(band) {
+        context.drawImage(WebMachine.source, 0, band[0], width, band[1], 0, band[0] * enlargeY,
+                          sharpWidth, band[1] * enlargeY);
+      });
       var ratio = window.devicePixelRatio || 1;
       var style = canvas.style;
       style.left = fitX / ratio + 'px';
@@ -113,6 +141,7 @@ mergeInto(LibraryManager.library, {
       var position = WebMachine.codes.get(code);
       if (position !== undefined) _web_key_down(position, 0, 0);
     };
+    WebMachine.watchRoom();
     window.addEventListener('keydown', WebMachine.onKeyDown);
     addOnExit(function() {
       WebMachine.running = false;
@@ -127,12 +156,12 @@ mergeInto(LibraryManager.library, {
 
   web_room_width__deps: ['$WebMachine'],
   web_room_width: function() {
-    return Math.round(WebMachine.room().clientWidth * (window.devicePixelRatio || 1));
+    return WebMachine.roomWidth;
   },
 
   web_room_height__deps: ['$WebMachine'],
   web_room_height: function() {
-    return Math.round(WebMachine.room().clientHeight * (window.devicePixelRatio || 1));
+    return WebMachine.roomHeight;
   },
 
   web_open_picture__deps: ['$WebMachine'],
@@ -149,19 +178,20 @@ mergeInto(LibraryManager.library, {
 
   web_present_at__deps: ['$WebMachine', '$safeSetTimeout', '$callUserCallback',
                          '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
-  web_present_at: function(dueMs, rgba, width, height, fitX, fitY, fitWidth, fitHeight,
-                           enlargeX, enlargeY) {
+  web_present_at: function(dueMs, rgba, width, height, runs, runCount, fitX, fitY, fitWidth,
+                           fitHeight, enlargeX, enlargeY) {
     var gameMs = performance.now() - WebMachine.lastWake;
     Asyncify.handleSleep(function(wakeUp) {
       safeSetTimeout(function() {
         var shownAt = performance.now();
         if (rgba) {
-          WebMachine.show(rgba, width, height, fitX, fitY, fitWidth, fitHeight, enlargeX,
-                          enlargeY);
+          WebMachine.show(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
+                          enlargeX, enlargeY);
         }
         WebMachine.pictures++;
         var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
-                     drawMs: performance.now() - shownAt};
+                     drawMs: performance.now() - shownAt, sleptMs: WebMachine.slept};
+        WebMachine.slept = 0;
         WebMachine.frameShown(frame, wakeUp);
       }, Math.max(0, dueMs - performance.now()));
     });
@@ -169,6 +199,7 @@ mergeInto(LibraryManager.library, {
 
   web_sleep__deps: ['$WebMachine', '$safeSetTimeout'],
   web_sleep: function(ms) {
+    WebMachine.slept += ms;
     Asyncify.handleSleep(function(wakeUp) {
       safeSetTimeout(function() {
         WebMachine.lastWake = performance.now();

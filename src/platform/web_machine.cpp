@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/frame_pacer.h"
 #include "platform/keyboard_layout.h"
@@ -24,10 +23,13 @@ int web_room_width();
 int web_room_height();
 void web_open_picture(int width, int height);
 void web_close_picture();
-// Shows the RGBA picture at due_ms on performance.now()'s clock, laid out in the room as
-// given, then lets the page look at the frame; yields to the browser meanwhile.
-void web_present_at(double due_ms, const std::uint8_t* rgba, int width, int height, int fit_x,
-                    int fit_y, int fit_width, int fit_height, int enlarge_x, int enlarge_y);
+// At due_ms on performance.now()'s clock, updates the canvas's picture from the RGBA
+// picture (width x height) in the runs of rows listed (run_count pairs of first row and end
+// row), lays it out in the room as given and lets the page look at the frame; yields to
+// the browser meanwhile. rgba is null in text mode.
+void web_present_at(double due_ms, const std::uint8_t* rgba, int width, int height,
+                    const std::int32_t* runs, int run_count, int fit_x, int fit_y, int fit_width,
+                    int fit_height, int enlarge_x, int enlarge_y);
 // Yields to the browser for ms milliseconds.
 void web_sleep(double ms);
 }
@@ -39,7 +41,7 @@ constexpr std::uint8_t kVbeFailure = 0x00;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 
 frame_pacer::FramePacer g_pacer;
-std::vector<std::uint8_t> g_rgba;
+ShownPicture g_shown;
 bool g_started = false;
 
 void start() {
@@ -90,7 +92,8 @@ std::uint8_t vbe_set_mode(std::uint16_t mode) {
     const pc::ModeSize size = pc::mode_size(mode);
     if (size.width == 0) return kVbeFailure;
     pc::set_graphics_mode(mode);
-    g_rgba.assign(static_cast<std::size_t>(size.width) * size.height * 4, 0);
+    // The canvas starts blank: the first picture is drawn whole.
+    g_shown = ShownPicture{};
     web_open_picture(size.width, size.height);
     return kVbeSuccess;
 }
@@ -127,17 +130,19 @@ void frame_complete() {
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
     if (!pc::in_graphics_mode()) {
-        web_present_at(next_due_ms(), nullptr, 0, 0, 0, 0, 0, 0, 1, 1);
+        web_present_at(next_due_ms(), nullptr, 0, 0, nullptr, 0, 0, 0, 0, 0, 1, 1);
         return;
     }
     const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
-    indices_to_rgba(pc::video_memory(), static_cast<std::size_t>(size.width) * size.height,
-                    pc::colour_registers(), g_rgba.data());
+    update_shown_picture(pc::video_memory(), size.width, size.height, pc::colour_registers(),
+                         &g_shown);
     const picture_layout::Layout layout =
         picture_layout::lay_out({size.width, size.height}, {web_room_width(), web_room_height()});
-    web_present_at(next_due_ms(), g_rgba.data(), size.width, size.height, layout.fit.x,
-                   layout.fit.y, layout.fit.width, layout.fit.height, layout.enlarge_x,
-                   layout.enlarge_y);
+    static_assert(sizeof(RowRun) == 2 * sizeof(std::int32_t), "runs go to the page as pairs");
+    web_present_at(next_due_ms(), g_shown.rgba.data(), size.width, size.height,
+                   reinterpret_cast<const std::int32_t*>(g_shown.changed.data()),
+                   static_cast<int>(g_shown.changed.size()), layout.fit.x, layout.fit.y,
+                   layout.fit.width, layout.fit.height, layout.enlarge_x, layout.enlarge_y);
 }
 
 void delay(unsigned ms) {

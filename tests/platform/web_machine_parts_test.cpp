@@ -7,6 +7,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/keyboard_layout.h"
 #include "platform/platform.h"
@@ -98,6 +100,81 @@ TEST(CanvasPixels, RegistersAreWidenedAndOpaque) {
     const std::array<std::uint8_t, 16> expected = {255, 0,   130, 255, 0,   0, 0,   255,
                                                    4,   251, 125, 255, 255, 0, 130, 255};
     EXPECT_EQ(rgba, expected);
+}
+
+// A small picture that changes between updates, and what the canvas then holds.
+class ShownPictureUpdate : public ::testing::Test {
+  protected:
+    static constexpr int kWidth = 5;
+    static constexpr int kHeight = 20;
+
+    ShownPictureUpdate() {
+        for (int i = 0; i < platform::kPaletteBytes; ++i) registers_[i] = (i * 7) % 64;
+        for (int i = 0; i < kWidth * kHeight; ++i) picture_[i] = static_cast<std::uint8_t>(i);
+        update();
+    }
+
+    void update() {
+        update_shown_picture(picture_.data(), kWidth, kHeight, registers_.data(), &shown_);
+    }
+
+    std::vector<std::pair<int, int>> changed() const {
+        std::vector<std::pair<int, int>> runs;
+        for (const RowRun& run : shown_.changed) runs.emplace_back(run.first, run.end);
+        return runs;
+    }
+
+    // The canvas must hold the whole picture converted afresh, whatever was skipped.
+    void expect_whole_picture_shown() const {
+        std::vector<std::uint8_t> expected(4 * kWidth * kHeight);
+        indices_to_rgba(picture_.data(), kWidth * kHeight, registers_.data(), expected.data());
+        EXPECT_EQ(shown_.rgba, expected);
+    }
+
+    std::array<std::uint8_t, platform::kPaletteBytes> registers_{};
+    std::array<std::uint8_t, kWidth * kHeight> picture_{};
+    ShownPicture shown_;
+};
+
+TEST_F(ShownPictureUpdate, FirstPictureIsConvertedWhole) {
+    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{0, kHeight}}));
+    expect_whole_picture_shown();
+}
+
+TEST_F(ShownPictureUpdate, UnchangedPictureConvertsNothing) {
+    update();
+    EXPECT_TRUE(changed().empty());
+    expect_whole_picture_shown();
+}
+
+TEST_F(ShownPictureUpdate, ChangedRowsAreConvertedNearOnesTogether) {
+    picture_[2 * kWidth + 4] = 200;   // row 2, its last pixel
+    picture_[5 * kWidth] = 201;       // row 5: closer than the gap, one run with row 2
+    picture_[10 * kWidth + 1] = 202;  // row 10: a run of its own
+    picture_[19 * kWidth + 4] = 203;  // the last pixel of the last row
+    update();
+    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{2, 6}, {10, 11}, {19, 20}}));
+    expect_whole_picture_shown();
+}
+
+TEST_F(ShownPictureUpdate, ChangedRegistersConvertEverything) {
+    registers_[3 * 200] = 1;  // an entry the picture uses once only
+    update();
+    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{0, kHeight}}));
+    expect_whole_picture_shown();
+}
+
+TEST(ShownPicture, ChangedSizeConvertsEverything) {
+    std::array<std::uint8_t, platform::kPaletteBytes> registers{};
+    registers[3] = 63;
+    const std::vector<std::uint8_t> big(6 * 4, 1), small(3 * 2, 1);
+    ShownPicture shown;
+    update_shown_picture(big.data(), 6, 4, registers.data(), &shown);
+    update_shown_picture(small.data(), 3, 2, registers.data(), &shown);
+    ASSERT_EQ(shown.changed.size(), 1u);
+    EXPECT_EQ(shown.changed[0].end, 2);
+    EXPECT_EQ(shown.rgba.size(), 4u * 3 * 2);
+    EXPECT_EQ(shown.rgba[0], 255);
 }
 
 }  // namespace
