@@ -63,6 +63,7 @@ mergeInto(LibraryManager.library, {
     // at each frame would make the browser lay the page out again there and then.
     roomWidth: 0,
     roomHeight: 0,
+    roomObserver: null,
     watchRoom: function() {
       var room = Module['canvas'].parentElement;
       var measure = function() {
@@ -71,7 +72,8 @@ mergeInto(LibraryManager.library, {
         WebMachine.roomHeight = Math.round(room.clientHeight * ratio);
       };
       measure();
-      new ResizeObserver(measure).observe(room);
+      WebMachine.roomObserver = new ResizeObserver(measure);
+      WebMachine.roomObserver.observe(room);
     },
 
     // Brings the picture's canvas up to date in the runs of rows given (pairs of int32 at
@@ -146,6 +148,7 @@ mergeInto(LibraryManager.library, {
     addOnExit(function() {
       WebMachine.running = false;
       window.removeEventListener('keydown', WebMachine.onKeyDown);
+      WebMachine.roomObserver.disconnect();
     });
   },
 

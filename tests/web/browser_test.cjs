@@ -209,6 +209,11 @@ test('Escape ends the game with the report on the page, and the page plays again
   assert.equal(box.sharpWidth % 640, 0, `enlarged to ${box.sharpWidth} columns`);
   assert.equal(box.sharpHeight % 400, 0, `enlarged to ${box.sharpHeight} rows`);
   assert.equal(box.sharpWidth / 640, box.sharpHeight / 400, 'the same enlargement both ways');
+  // Alt+Enter takes the picture's room to full screen and back.
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('room'));
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
   await release(page);
   await waitHeld(page, pictureOf(20));
   await page.keyboard.press('Escape');
