@@ -1,7 +1,9 @@
 // The same game everywhere: tarvelix-headless built for WebAssembly and run under Node gives
-// the native runner's report, exit status, trace and shots (PNG and raw) byte for byte, for
-// each key script of the table, and the browser build's tools make the native data files.
-// Usage: node node_runner_test.cjs --native-build DIR --web-build DIR --scripts DIR...
+// the native runner's report, exit status, trace and pictures (PNG and raw) byte for byte,
+// for every golden case and the runs of the table below, and the browser build's tools make
+// the native data files.
+// Usage: node node_runner_test.cjs --native-build DIR --web-build DIR --golden DIR
+//          --scripts DIR...
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -15,6 +17,7 @@ const {option, requireFile, scratchFolder} = require('./support.cjs');
 const nativeBuild = path.resolve(option('--native-build'));
 const webBuild = path.resolve(option('--web-build'));
 const keysFolders = option('--scripts', {all: true}).map((folder) => path.resolve(folder));
+const golden = path.resolve(option('--golden'));
 
 const nativeRunner = requireFile(path.join(nativeBuild, 'bin', 'tarvelix-headless'),
                                  'the native tarvelix-headless (build the release preset)');
@@ -31,7 +34,8 @@ function scriptPath(name) {
   throw new Error(`no key script ${name} in ${keysFolders.join(', ')}`);
 }
 
-// Each run: the game's argument, a key script, how many frames, and the frames shot.
+// Each run: the game's argument (null for none), a key script, how many frames, the frames
+// shot and the pictures saved by their number.
 const kRuns = [
   {name: 'readme_round', arg: '17', keys: 'round.keys', frames: 300, shots: [0, 1, 280]},
   {name: 'two_rounds', arg: '02', keys: 'two_rounds.keys', frames: 900, shots: [0, 150, 600, 900]},
@@ -40,14 +44,39 @@ const kRuns = [
   {name: 'usage', arg: '-h', shots: []},
 ];
 
+// The golden cases, as tests/golden/cases.txt lists them: NAME ARGUMENT FRAMES PICTURE...
+function goldenRuns() {
+  const runs = [];
+  for (const line of fs.readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n')) {
+    const fields = line.trim().split(/\s+/);
+    if (fields[0] === '' || fields[0].startsWith('#')) continue;
+    const [name, arg, frames, ...pictures] = fields;
+    const keys = path.join(golden, name, 'script.keys');
+    runs.push({
+      name: `golden_${name}`,
+      arg: arg === '-' ? null : arg,
+      keysFile: fs.existsSync(keys) ? keys : undefined,
+      frames: frames === '-' ? undefined : Number(frames),
+      shots: pictures.filter((p) => p.startsWith('f')).map((p) => Number(p.slice(1))),
+      pictures: pictures.filter((p) => p.startsWith('p')).map((p) => Number(p.slice(1))),
+    });
+  }
+  if (runs.length === 0) throw new Error(`no golden cases in ${golden}/cases.txt`);
+  return runs;
+}
+
 function runnerArguments(run, outputs) {
-  const args = [run.arg];
+  const args = run.arg === null ? [] : [run.arg];
   if (run.keys) args.push('--keys', scriptPath(run.keys));
+  if (run.keysFile) args.push('--keys', run.keysFile);
   if (run.frames !== undefined) args.push('--frames', String(run.frames));
   args.push('--trace', path.join(outputs, 'trace.csv'));
   for (const frame of run.shots) {
     args.push('--shot', `${frame}:${path.join(outputs, `shot-${frame}.png`)}`);
     args.push('--shot', `${frame}:${path.join(outputs, `shot-${frame}.raw`)}`);
+  }
+  for (const picture of run.pictures || []) {
+    args.push('--picture', `${picture}:${path.join(outputs, `picture-${picture}.png`)}`);
   }
   return args;
 }
@@ -60,7 +89,7 @@ function play(command, prefix, run, data, outputs) {
   return result;
 }
 
-for (const run of kRuns) {
+for (const run of [...goldenRuns(), ...kRuns]) {
   test(`node runner matches the native runner: ${run.name}`, () => {
     const scratch = scratchFolder();
     try {
