@@ -155,5 +155,6 @@
   page.play = play;
   showKeys();
   var parameters = new URLSearchParams(window.location.search);
-  if (parameters.has('arg') && !parameters.has('bench')) play(parameters.get('arg'));
+  // An empty ?arg= starts the game without an argument.
+  if (parameters.has('arg') && !parameters.has('bench')) play(parameters.get('arg') || null);
 })();

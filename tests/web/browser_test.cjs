@@ -3,7 +3,7 @@
 // those frames; Escape ends the game with the report on the page, and the page plays again;
 // a Gamepad API controller steers. The page's frame hooks hold the game at the frames the
 // test types at or looks at.
-// Usage: node browser_test.cjs --site DIR --native-build DIR --scripts DIR --packages DIR
+// Usage: node browser_test.cjs --site DIR --native-build DIR --golden DIR --packages DIR
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -19,7 +19,7 @@ const site = requireFile(option('--site'), 'the page (build the web preset)');
 const nativeBuild = path.resolve(option('--native-build'));
 const nativeRunner = requireFile(path.join(nativeBuild, 'bin', 'tarvelix-headless'),
                                  'the native tarvelix-headless (build the release preset)');
-const scripts = path.resolve(option('--scripts'));
+const golden = path.resolve(option('--golden'));
 const packages = path.resolve(option('--packages'));
 const playwright = require(requireFile(path.join(packages, 'node_modules', 'playwright-core'),
                                        'playwright-core (build the target web_test_packages)'));
@@ -67,25 +67,43 @@ after(async () => {
   if (server) server.close();
 });
 
-// The native runner's pictures of the given frames, as RGBA, with its report.
-function nativePictures(arg, keyLines, frames) {
+// What the native runner makes of a game: the RGBA pictures of the frames asked for (and
+// of the pictures asked for by their number), its report, and the frames in which rounds
+// ended.
+function nativeRun(arg, keyLines, frames, pictures = []) {
   const scratch = scratchFolder();
   try {
     const keys = path.join(scratch, 'run.keys');
     fs.writeFileSync(keys, keyLines.join('\n') + '\n');
-    const args = [arg, '--keys', keys];
-    for (const frame of frames) args.push('--shot', `${frame}:${path.join(scratch, `${frame}.png`)}`);
+    const trace = path.join(scratch, 'trace.csv');
+    const args = [...(arg === null ? [] : [arg]), '--keys', keys, '--trace', trace];
+    for (const frame of frames) args.push('--shot', `${frame}:${path.join(scratch, `f${frame}.png`)}`);
+    for (const k of pictures) args.push('--picture', `${k}:${path.join(scratch, `p${k}.png`)}`);
     const run = childProcess.spawnSync(nativeRunner, args,
                                        {cwd: path.join(nativeBuild, 'data'), encoding: 'latin1'});
     assert.equal(run.status, 0, `tarvelix-headless ${args.join(' ')}: ${run.stderr}`);
-    const pictures = new Map();
-    for (const frame of frames) {
-      pictures.set(frame, PNG.sync.read(fs.readFileSync(path.join(scratch, `${frame}.png`))));
-    }
-    return {pictures, report: run.stdout};
+    const read = (name) => PNG.sync.read(fs.readFileSync(path.join(scratch, name)));
+    return {
+      shots: new Map(frames.map((frame) => [frame, read(`f${frame}.png`)])),
+      pictures: new Map(pictures.map((k) => [k, read(`p${k}.png`)])),
+      report: run.stdout,
+      roundEnds: roundEnds(fs.readFileSync(trace, 'latin1')),
+    };
   } finally {
     fs.rmSync(scratch, {recursive: true, force: true});
   }
+}
+
+// The frames after whose moves fewer than two worms in play were alive: a round ended there.
+function roundEnds(trace) {
+  const alive = new Map();
+  for (const row of trace.split('\n').slice(1)) {
+    const fields = row.split(',');
+    if (fields.length < 12 || fields[10] !== '1') continue;
+    const frame = Number(fields[0]);
+    alive.set(frame, (alive.get(frame) || 0) + Number(fields[9]));
+  }
+  return [...alive].filter(([, count]) => count < 2).map(([frame]) => frame);
 }
 
 // A page whose frame hook holds the game at every picture the test waits for.
@@ -113,7 +131,12 @@ async function holdAt(page, pictures) {
 }
 
 async function waitHeld(page, picture) {
-  await page.waitForFunction((p) => window.testHold.held === p, picture, {timeout: 30000});
+  try {
+    await page.waitForFunction((p) => window.testHold.held === p, picture, {timeout: 30000});
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify(window.testHold.held));
+    throw new Error(`the game never reached picture ${picture} (held at ${state}): ${error.message}`);
+  }
 }
 
 async function release(page) {
@@ -149,11 +172,12 @@ function assertSamePicture(actual, expected, what) {
               `shown ${rgba(actual.data)}, tarvelix-headless ${rgba(expected.data)}`);
 }
 
-// A key script's lines as {frame: [KeyboardEvent.code, ...]}, for the keys the tests type.
-const kCodes = {'#132': 'Quote', "'": 'Backslash', esc: 'Escape'};
-function codeOf(token) {
-  if (kCodes[token]) return kCodes[token];
+// A key script's lines as {frame: [key, ...]}, each key as playwright's keyboard presses it.
+const kKeys = {'#132': 'Quote', "'": 'Backslash', esc: 'Escape'};
+function keyOf(token) {
+  if (kKeys[token]) return kKeys[token];
   if (/^[a-z]$/.test(token)) return `Key${token.toUpperCase()}`;
+  if (/^[A-Z]$/.test(token)) return `Shift+Key${token}`;
   if (/^[0-9]$/.test(token)) return `Digit${token}`;
   throw new Error(`no key for ${token}`);
 }
@@ -163,33 +187,64 @@ function readKeyScript(file) {
     const tokens = line.trim().split(/\s+/);
     if (tokens[0] === '' || tokens[0].startsWith('#')) continue;
     const frame = Number(tokens[0]);
-    frames.set(frame, [...(frames.get(frame) || []), ...tokens.slice(1).map(codeOf)]);
+    frames.set(frame, [...(frames.get(frame) || []), ...tokens.slice(1).map(keyOf)]);
   }
   return frames;
 }
 
-// In the first round, before any round ends, frame n's key read follows picture n + 1 (the
-// first picture is the title screen): keys typed while the game is held there reach it.
-const pictureOf = (frame) => frame + 1;
+// The page counts pictures from 1, the title screen; frame n's key read follows its own
+// picture, which the two pictures of each round's end (the score screen, the empty board)
+// push on. Keys typed while the game is held at frame n's picture reach frame n's read.
+function pictureOfFrame(frame, roundEnds = []) {
+  return frame + 1 + 2 * roundEnds.filter((end) => end < frame).length;
+}
+const pictureOf = (frame) => pictureOfFrame(frame);
 
-test('keys typed at their frames give the pictures of tarvelix-headless (?arg=17)', async () => {
-  const scriptFile = path.join(scripts, 'round.keys');
+// A golden case played in the page: its keys typed at their frames, its pictures compared
+// with the native runner's, and its ending Escape's report.
+async function playGoldenCase(name) {
+  const line = fs.readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n')
+      .find((l) => l.split(/\s+/)[0] === name);
+  const [, arg, frames, ...wanted] = line.trim().split(/\s+/);
+  assert.equal(frames, '-', `${name} ends with its own Escape`);
+  const scriptFile = path.join(golden, name, 'script.keys');
   const keys = readKeyScript(scriptFile);
-  const compared = [1, 100, 280];
-  const expected = nativePictures('17', fs.readFileSync(scriptFile, 'utf8').split('\n'), compared);
-  const {page, errors} = await openPage(`${address}?arg=17`);
-  const frames = [...new Set([...keys.keys(), ...compared])].sort((a, b) => a - b);
-  await holdAt(page, frames.map(pictureOf));
-  for (const frame of frames) {
-    await waitHeld(page, pictureOf(frame));
-    if (compared.includes(frame)) {
-      assertSamePicture(await shownPicture(page), expected.pictures.get(frame), `frame ${frame}`);
-    }
-    for (const code of keys.get(frame) || []) await page.keyboard.press(code);
+  const shots = wanted.filter((p) => p.startsWith('f')).map((p) => Number(p.slice(1))).filter((f) => f > 0);
+  const numbered = wanted.filter((p) => p.startsWith('p')).map((p) => Number(p.slice(1)));
+  const native = nativeRun(arg === '-' ? null : arg, fs.readFileSync(scriptFile, 'utf8').split('\n'), shots, numbered);
+  // What the page does at each held picture (the golden suite counts pictures from 0).
+  const steps = new Map();
+  const step = (picture) => steps.get(picture) || steps.set(picture, {keys: [], expected: []}).get(picture);
+  for (const [frame, codes] of keys) step(pictureOfFrame(frame, native.roundEnds)).keys.push(...codes);
+  for (const frame of shots) {
+    step(pictureOfFrame(frame, native.roundEnds)).expected.push([`frame ${frame}`, native.shots.get(frame)]);
+  }
+  for (const k of numbered) step(k + 1).expected.push([`picture ${k}`, native.pictures.get(k)]);
+
+  // Started once the hooks are in place, so that even the title screen's keys are typed.
+  const {page, errors} = await openPage(address);
+  const held = [...steps.keys()].sort((a, b) => a - b);
+  await holdAt(page, held);
+  await page.evaluate((a) => window.tarvelixPage.play(a), arg === '-' ? null : arg);
+  for (const picture of held) {
+    await waitHeld(page, picture);
+    const shown = await shownPicture(page);
+    for (const [what, expected] of steps.get(picture).expected) assertSamePicture(shown, expected, what);
+    for (const key of steps.get(picture).keys) await page.keyboard.press(key);
     await release(page);
   }
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  assert.equal(await page.textContent('#report') + '\n', native.report);
   assert.deepEqual(errors, []);
   await page.close();
+}
+
+test('a golden case typed at its frames: 640 x 400, rounds ending, Shift, Escape', async () => {
+  await playGoldenCase('mode0-two-worms');
+});
+
+test('a golden case typed at its frames: 1024 x 768, eight worms', async () => {
+  await playGoldenCase('mode3-eight-worms');
 });
 
 test('Escape ends the game with the report on the page, and the page plays again', async () => {
@@ -219,7 +274,7 @@ test('Escape ends the game with the report on the page, and the page plays again
   await page.keyboard.press('Escape');
   await release(page);
   await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
-  const expected = nativePictures('02', ['20 esc'], [1]);
+  const expected = nativeRun('02', ['20 esc'], [1]);
   const report = await page.textContent('#report');
   assert.equal(report + '\n', expected.report);
   assert.match(await page.textContent('#status'), /status 0/);
@@ -228,7 +283,7 @@ test('Escape ends the game with the report on the page, and the page plays again
   await page.click('#again');
   await waitHeld(page, pictureOf(1));
   assert.equal(await page.isHidden('#ending'), true);
-  assertSamePicture(await shownPicture(page), expected.pictures.get(1), 'frame 1 of the new game');
+  assertSamePicture(await shownPicture(page), expected.shots.get(1), 'frame 1 of the new game');
   await release(page);
   assert.deepEqual(errors, []);
   await page.close();
@@ -247,8 +302,8 @@ test('a Gamepad API controller steers its worm', async () => {
   const {page, errors} = await openPage(`${address}?arg=03`, fakePads);
   const steer = 11;
   const compared = 60;
-  const steered = nativePictures('03', [`${steer} q x`], [compared]).pictures.get(compared);
-  const straight = nativePictures('03', [], [compared]).pictures.get(compared);
+  const steered = nativeRun('03', [`${steer} q x`], [compared]).shots.get(compared);
+  const straight = nativeRun('03', [], [compared]).shots.get(compared);
   assert.ok(!steered.data.equals(straight.data), 'the turns change the picture');
   // The page reads the controllers as each picture is shown, before frame hooks run: a
   // press set while the game is held at the picture before frame n's reaches frame n's key
