@@ -39,14 +39,32 @@
   var report = document.getElementById('report');
   var again = document.getElementById('again');
 
+  // The key table, each worm's number in its colour: entries 1 to 8 of the game's palette.
   function showKeys() {
     var body = document.querySelector('#key-table tbody');
-    kWormKeys.forEach(function (keys, index) {
+    var numbers = kWormKeys.map(function (keys, index) {
       var row = body.insertRow();
-      row.insertCell().textContent = String(index + 1);
+      var number = row.insertCell();
+      number.textContent = String(index + 1);
       row.insertCell().textContent = keys.left;
       row.insertCell().textContent = keys.right;
+      return number;
     });
+    fetch('default.pal').then(function (response) {
+      return response.ok ? response.arrayBuffer() : Promise.reject(response.status);
+    }).then(function (bytes) {
+      var palette = new Uint8Array(bytes);
+      var widen = function (v) {
+        return (v & 63) << 2 | (v & 63) >> 4;
+      };
+      numbers.forEach(function (cell, index) {
+        var entry = 3 * (index + 1);
+        if (entry + 2 >= palette.length) return;
+        cell.style.color = 'rgb(' + widen(palette[entry]) + ',' + widen(palette[entry + 1]) + ',' +
+            widen(palette[entry + 2]) + ')';
+        cell.style.fontWeight = 'bold';
+      });
+    }).catch(function () {});
   }
 
   // Controllers, in the order the browser numbers them, steer worms 1, 2, ... with that
