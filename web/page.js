@@ -1,33 +1,22 @@
-// The page around the game: the choice of mode and worms (or ?arg=17 in the address), the
-// game on the web machine in the picture's room, the keys, controllers steering worms, the
-// report when the game ends and a button to play again. Scripts on the page may watch the
+// The page around the game: the choice of mode and worms (or ?arg=17 in the address, with
+// &classic for the game alone), the game with its front end on the web machine in the
+// picture's room, the keys, the front end's status line, the report when the game ends,
+// the recording of the game as a key script to download, and a button to play again. Scripts on the page may watch the
 // frames: window.tarvelixPage.frameHooks holds functions called with each frame the machine
 // shows (see web_browser.js); a promise one returns holds the game until it settles.
-// window.tarvelixPage.play(argument) starts a game, as the Play button does.
+// window.tarvelixPage.play(argument, classic) starts a game, as the Play button does.
 'use strict';
 
 (function () {
-  // Each worm's keys as the Nordic layout prints them, and their KeyboardEvent.code places.
+  // Each worm's keys as the Nordic layout prints them.
   var kWormKeys = [
-    {left: 'q', right: 'w', leftCode: 'KeyQ', rightCode: 'KeyW'},
-    {left: 'z', right: 'x', leftCode: 'KeyZ', rightCode: 'KeyX'},
-    {left: 'c', right: 'v', leftCode: 'KeyC', rightCode: 'KeyV'},
-    {left: 'n', right: 'm', leftCode: 'KeyN', rightCode: 'KeyM'},
-    {left: 'k', right: 'l', leftCode: 'KeyK', rightCode: 'KeyL'},
-    {left: 'ä', right: "'", leftCode: 'Quote', rightCode: 'Backslash'},
-    {left: '1', right: '2', leftCode: 'Digit1', rightCode: 'Digit2'},
-    {left: '8', right: '9', leftCode: 'Digit8', rightCode: 'Digit9'},
+    {left: 'q', right: 'w'}, {left: 'z', right: 'x'}, {left: 'c', right: 'v'},
+    {left: 'n', right: 'm'}, {left: 'k', right: 'l'}, {left: 'ä', right: "'"},
+    {left: '1', right: '2'}, {left: '8', right: '9'},
   ];
-  // A held controller direction types its key at the press, then, after this many frames,
-  // every kRepeatFrames frames: about the pace of a held key on a keyboard.
-  var kRepeatDelayFrames = 18;
-  var kRepeatFrames = 2;
-  var kStickThreshold = 0.5;
-  // Standard gamepad mapping: shoulder buttons and the d-pad's left and right.
-  var kLeftButtons = [4, 14];
-  var kRightButtons = [5, 15];
-
-  var page = {frameHooks: [], module: null, argument: null};
+  // Where the front end records the game, in the program's file system.
+  var kRecording = '/recording.keys';
+  var page = {frameHooks: [], module: null, argument: null, classic: false};
   window.tarvelixPage = page;
 
   var room = document.getElementById('room');
@@ -38,6 +27,7 @@
   var ending = document.getElementById('ending');
   var report = document.getElementById('report');
   var again = document.getElementById('again');
+  var download = document.getElementById('download');
 
   // The key table, each worm's number in its colour: entries 1 to 8 of the game's palette.
   function showKeys() {
@@ -67,46 +57,7 @@
     }).catch(function () {});
   }
 
-  // Controllers, in the order the browser numbers them, steer worms 1, 2, ... with that
-  // worm's keys, typed as the keyboard would type them.
-  var controllers = {
-    held: new Map(),  // "pad:side" -> frames held
-
-    direction: function (pad, buttons, axisSign) {
-      var pressed = buttons.some(function (b) {
-        return pad.buttons[b] && pad.buttons[b].pressed;
-      });
-      var axis = pad.axes.length > 0 ? pad.axes[0] * axisSign : 0;
-      return pressed || axis > kStickThreshold;
-    },
-
-    typeHeld: function (id, held, code) {
-      if (!held) {
-        this.held.delete(id);
-        return;
-      }
-      var frames = (this.held.get(id) || 0) + 1;
-      this.held.set(id, frames);
-      var repeat = frames > kRepeatDelayFrames && (frames - kRepeatDelayFrames) % kRepeatFrames === 0;
-      if (frames === 1 || repeat) page.module.typeKey(code);
-    },
-
-    poll: function () {
-      if (!navigator.getGamepads || !page.module || !page.module.typeKey) return;
-      var pads = Array.prototype.filter.call(navigator.getGamepads(), function (pad) {
-        return pad && pad.connected;
-      });
-      var self = this;
-      pads.slice(0, kWormKeys.length).forEach(function (pad, worm) {
-        var keys = kWormKeys[worm];
-        self.typeHeld(pad.index + ':left', self.direction(pad, kLeftButtons, -1), keys.leftCode);
-        self.typeHeld(pad.index + ':right', self.direction(pad, kRightButtons, 1), keys.rightCode);
-      });
-    },
-  };
-
   function onFrame(frame) {
-    controllers.poll();
     var holds = page.frameHooks.map(function (hook) {
       return hook(frame);
     }).filter(function (held) {
@@ -116,10 +67,28 @@
     return undefined;
   }
 
-  function ended(lines, exitStatus) {
+  // The recording as a file to download, when the front end made one.
+  function offerRecording(module) {
+    if (download.href) URL.revokeObjectURL(download.href);
+    download.removeAttribute('href');
+    download.hidden = true;
+    if (page.classic || !module.FS) return;
+    var text;
+    try {
+      text = module.FS.readFile(kRecording);
+    } catch (error) {
+      return;
+    }
+    download.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    download.download = 'tarvelix-' + (page.argument || 'game') + '.keys';
+    download.hidden = false;
+  }
+
+  function ended(module, lines, exitStatus) {
     fullscreen.hidden = true;
     room.hidden = true;
     report.textContent = lines.join('\n');
+    offerRecording(module);
     ending.hidden = false;
     status.textContent = 'The game ended with status ' + exitStatus + '.';
     page.module = null;
@@ -127,9 +96,12 @@
     if (page.onEnded) page.onEnded(lines, exitStatus);
   }
 
-  function play(argument) {
+  function play(argument, classic) {
     page.argument = argument;
+    page.classic = Boolean(classic);
     var lines = [];
+    var args = argument === null ? [] : [argument];
+    args.push.apply(args, page.classic ? ['--classic'] : ['--record', kRecording]);
     choice.hidden = true;
     ending.hidden = true;
     room.hidden = false;
@@ -138,7 +110,7 @@
     if (document.activeElement) document.activeElement.blur();
     var module = {
       canvas: canvas,
-      arguments: argument === null ? [] : [argument],
+      arguments: args,
       print: function (line) {
         lines.push(line);
       },
@@ -147,7 +119,10 @@
       },
       onFrame: onFrame,
       onExit: function (exitStatus) {
-        ended(lines, exitStatus);
+        ended(module, lines, exitStatus);
+      },
+      onStatus: function (text) {
+        status.textContent = text;
       },
       onRuntimeInitialized: function () {
         status.textContent = '';
@@ -161,10 +136,11 @@
 
   choice.addEventListener('submit', function (event) {
     event.preventDefault();
-    play(document.getElementById('mode').value + document.getElementById('worms').value);
+    play(document.getElementById('mode').value + document.getElementById('worms').value,
+         document.getElementById('classic').checked);
   });
   again.addEventListener('click', function () {
-    play(page.argument);
+    play(page.argument, page.classic);
   });
   fullscreen.addEventListener('click', function () {
     if (page.module && page.module.toggleFullscreen) page.module.toggleFullscreen();
@@ -174,5 +150,7 @@
   showKeys();
   var parameters = new URLSearchParams(window.location.search);
   // An empty ?arg= starts the game without an argument.
-  if (parameters.has('arg') && !parameters.has('bench')) play(parameters.get('arg') || null);
+  if (parameters.has('arg') && !parameters.has('bench')) {
+    play(parameters.get('arg') || null, parameters.has('classic'));
+  }
 })();

@@ -1,14 +1,17 @@
 // The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
-// is shown on, the page's keyboard events, the clock, and the yields to the browser. It
-// offers the page these hooks on the module:
+// is shown on, the page's keyboard and focus events, the Gamepad API's controllers, the
+// clock, and the yields to the browser. It offers the page these hooks on the module:
 //   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
 //                      shownAt (performance.now()), gameMs (the game's work since it last
 //                      woke, conversion included), drawMs (the canvas's), sleptMs (the
 //                      game's delays since the last picture)}; a promise it returns holds
 //                      the machine until it settles
 //   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
+//                      and release
 //   toggleFullscreen() the picture's box to full screen and back
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
+//   onStatus(text)     called with the line of text to show beside the picture (the front
+//                      end's "paused", say; empty for none)
 // The module's canvas shows the picture; its parent element is the room it is fitted in.
 mergeInto(LibraryManager.library, {
   // The library's objects are written out as source, so members get their values at start.
@@ -34,11 +37,16 @@ mergeInto(LibraryManager.library, {
     kStore: 1,
     kToggleFullscreen: 3,
 
-    onKeyDown: function(event) {
-      if (!WebMachine.running) return;
+    // The key position of an event the game may have, or undefined.
+    positionOf: function(event) {
+      if (!WebMachine.running) return undefined;
       var target = event.target;
-      if (target && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return;
-      var position = WebMachine.codes.get(event.code);
+      if (target && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return undefined;
+      return WebMachine.codes.get(event.code);
+    },
+
+    onKeyDown: function(event) {
+      var position = WebMachine.positionOf(event);
       if (position === undefined) return;
       var action = _web_key_down(position, WebMachine.modifiersOf(event), event.repeat ? 1 : 0);
       if (action === WebMachine.kToggleFullscreen) {
@@ -48,6 +56,56 @@ mergeInto(LibraryManager.library, {
         // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's.
         event.preventDefault();
       }
+    },
+
+    onKeyUp: function(event) {
+      var position = WebMachine.positionOf(event);
+      if (position !== undefined) _web_key_up(position);
+    },
+
+    onFocusLost: function() {
+      if (WebMachine.running) _web_focus_lost();
+    },
+
+    onVisibilityChange: function() {
+      if (document.hidden) WebMachine.onFocusLost();
+    },
+
+    // The controllers' state as last reported, by the browser's index: {buttons: [pressed],
+    // triggers: [value], axes: [value]}. Each look reports what changed since.
+    controllers: null,
+    kTriggers: [6, 7],
+    pollControllers: function() {
+      if (!navigator.getGamepads) return;
+      var seen = new Set();
+      Array.prototype.forEach.call(navigator.getGamepads(), function(pad) {
+        if (!pad || !pad.connected) return;
+        seen.add(pad.index);
+        var last = WebMachine.controllers.get(pad.index);
+        if (!last) {
+          last = {buttons: [], axes: []};
+          WebMachine.controllers.set(pad.index, last);
+          _web_controller_present(pad.index, 1);
+        }
+        pad.buttons.forEach(function(button, index) {
+          var trigger = WebMachine.kTriggers.indexOf(index) >= 0;
+          var now = trigger ? button.value : button.pressed;
+          var before = last.buttons[index] !== undefined ? last.buttons[index] : (trigger ? 0 : false);
+          if (now === before) return;
+          last.buttons[index] = now;
+          _web_controller_button(pad.index, index, button.pressed ? 1 : 0, button.value);
+        });
+        pad.axes.forEach(function(value, index) {
+          if (value === (last.axes[index] || 0)) return;
+          last.axes[index] = value;
+          _web_controller_axis(pad.index, index, value);
+        });
+      });
+      WebMachine.controllers.forEach(function(last, index) {
+        if (seen.has(index)) return;
+        WebMachine.controllers.delete(index);
+        _web_controller_present(index, 0);
+      });
     },
 
     toggleFullscreen: function() {
@@ -134,6 +192,7 @@ mergeInto(LibraryManager.library, {
   web_start: function() {
     WebMachine.running = true;
     WebMachine.codes = new Map();
+    WebMachine.controllers = new Map();
     WebMachine.lastWake = performance.now();
     WebMachine.source = document.createElement('canvas');
     WebMachine.sourceContext = WebMachine.source.getContext('2d');
@@ -141,13 +200,21 @@ mergeInto(LibraryManager.library, {
     Module['toggleFullscreen'] = WebMachine.toggleFullscreen;
     Module['typeKey'] = function(code) {
       var position = WebMachine.codes.get(code);
-      if (position !== undefined) _web_key_down(position, 0, 0);
+      if (position === undefined) return;
+      _web_key_down(position, 0, 0);
+      _web_key_up(position);
     };
     WebMachine.watchRoom();
     window.addEventListener('keydown', WebMachine.onKeyDown);
+    window.addEventListener('keyup', WebMachine.onKeyUp);
+    window.addEventListener('blur', WebMachine.onFocusLost);
+    document.addEventListener('visibilitychange', WebMachine.onVisibilityChange);
     addOnExit(function() {
       WebMachine.running = false;
       window.removeEventListener('keydown', WebMachine.onKeyDown);
+      window.removeEventListener('keyup', WebMachine.onKeyUp);
+      window.removeEventListener('blur', WebMachine.onFocusLost);
+      document.removeEventListener('visibilitychange', WebMachine.onVisibilityChange);
       WebMachine.roomObserver.disconnect();
     });
   },
@@ -192,6 +259,7 @@ mergeInto(LibraryManager.library, {
                           enlargeX, enlargeY);
         }
         WebMachine.pictures++;
+        WebMachine.pollControllers();
         var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
                      drawMs: performance.now() - shownAt, sleptMs: WebMachine.slept};
         WebMachine.slept = 0;
@@ -200,11 +268,17 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  web_show_status__deps: ['$WebMachine'],
+  web_show_status: function(text) {
+    if (Module['onStatus']) Module['onStatus'](UTF8ToString(text));
+  },
+
   web_sleep__deps: ['$WebMachine', '$safeSetTimeout'],
   web_sleep: function(ms) {
     WebMachine.slept += ms;
     Asyncify.handleSleep(function(wakeUp) {
       safeSetTimeout(function() {
+        WebMachine.pollControllers();
         WebMachine.lastWake = performance.now();
         wakeUp();
       }, ms);

@@ -225,7 +225,7 @@ async function playGoldenCase(name) {
   const {page, errors} = await openPage(address);
   const held = [...steps.keys()].sort((a, b) => a - b);
   await holdAt(page, held);
-  await page.evaluate((a) => window.tarvelixPage.play(a), arg === '-' ? null : arg);
+  await page.evaluate((a) => window.tarvelixPage.play(a, true), arg === '-' ? null : arg);
   for (const picture of held) {
     await waitHeld(page, picture);
     const shown = await shownPicture(page);
