@@ -4,7 +4,8 @@
 // the recording of the game as a key script to download, and a button to play again. Scripts on the page may watch the
 // frames: window.tarvelixPage.frameHooks holds functions called with each frame the machine
 // shows (see web_browser.js); a promise one returns holds the game until it settles.
-// window.tarvelixPage.play(argument, classic) starts a game, as the Play button does.
+// window.tarvelixPage.play(argument, classic) starts a game, as the Play button does;
+// window.tarvelixPage.module is the last game's module, ended or not.
 'use strict';
 
 (function () {
@@ -91,7 +92,6 @@
     offerRecording(module);
     ending.hidden = false;
     status.textContent = 'The game ended with status ' + exitStatus + '.';
-    page.module = null;
     again.focus();
     if (page.onEnded) page.onEnded(lines, exitStatus);
   }

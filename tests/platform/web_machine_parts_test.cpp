@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hooks.h"
 #include "platform/keyboard_layout.h"
 #include "platform/platform.h"
+#include "platform/web_gamepads.h"
 #include "platform/web_key_codes.h"
 #include "platform/web_picture.h"
 
@@ -175,6 +178,66 @@ TEST(ShownPicture, ChangedSizeConvertsEverything) {
     EXPECT_EQ(shown.changed[0].end, 2);
     EXPECT_EQ(shown.rgba.size(), 4u * 3 * 2);
     EXPECT_EQ(shown.rgba[0], 255);
+}
+
+// The standard mapping's buttons as the front end's controller code expects them: the d-pad
+// and shoulders steer, Start pauses; the triggers are axes.
+TEST(GamepadMapping, ButtonsOfTheStandardMapping) {
+    using hooks::Button;
+    const Button expected[] = {Button::kA,
+                               Button::kB,
+                               Button::kX,
+                               Button::kY,
+                               Button::kLeftShoulder,
+                               Button::kRightShoulder,
+                               Button::kOther,
+                               Button::kOther,
+                               Button::kBack,
+                               Button::kStart,
+                               Button::kLeftStick,
+                               Button::kRightStick,
+                               Button::kDpadUp,
+                               Button::kDpadDown,
+                               Button::kDpadLeft,
+                               Button::kDpadRight,
+                               Button::kGuide,
+                               Button::kOther};
+    for (int index = 0; index < 18; ++index) {
+        const GamepadPart part = part_of_button(index);
+        if (index == 6 || index == 7) {
+            EXPECT_TRUE(part.is_axis) << index;
+            EXPECT_EQ(part.axis,
+                      index == 6 ? hooks::Axis::kLeftTrigger : hooks::Axis::kRightTrigger);
+            continue;
+        }
+        EXPECT_FALSE(part.is_axis) << index;
+        EXPECT_EQ(part.button, expected[index]) << index;
+    }
+    EXPECT_FALSE(part_of_button(-1).is_axis);
+    EXPECT_EQ(part_of_button(-1).button, Button::kOther);
+}
+
+TEST(GamepadMapping, SticksAreTheFourAxes) {
+    const hooks::Axis expected[] = {hooks::Axis::kLeftX, hooks::Axis::kLeftY, hooks::Axis::kRightX,
+                                    hooks::Axis::kRightY};
+    for (int index = 0; index < 4; ++index) {
+        hooks::Axis axis = hooks::Axis::kLeftTrigger;
+        ASSERT_TRUE(axis_of(index, &axis)) << index;
+        EXPECT_EQ(axis, expected[index]) << index;
+    }
+    hooks::Axis axis;
+    EXPECT_FALSE(axis_of(4, &axis));
+    EXPECT_FALSE(axis_of(-1, &axis));
+}
+
+TEST(GamepadMapping, AxisValuesOnTheHooksScale) {
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {{0.0, 0},          {1.0, 32767},       {-1.0, -32767}, {0.5, 16384},
+                 {-0.25, -8192},    {3.0, 32767},       {-3.0, -32768}, {NAN, 0},
+                 {INFINITY, 32767}, {-INFINITY, -32768}};
+    for (const auto& c : cases) EXPECT_EQ(axis_value(c.value), c.expected) << c.value;
 }
 
 }  // namespace

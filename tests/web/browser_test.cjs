@@ -1,8 +1,10 @@
 // The page in a real browser (Debian's chromium, headless, driven by playwright-core over the
-// DevTools protocol): keys typed at their frames give the pictures tarvelix-headless shows of
-// those frames; Escape ends the game with the report on the page, and the page plays again;
-// a Gamepad API controller steers. The page's frame hooks hold the game at the frames the
-// test types at or looks at.
+// DevTools protocol): golden cases' keys typed at their frames give the pictures
+// tarvelix-headless shows of those frames (the game alone, --classic); Escape ends the game
+// with the report on the page, and the page plays again; with the front end, a Gamepad API
+// controller steers, P pauses, and the recording the page offers replays in
+// tarvelix-headless to the page's last picture. The page's frame hooks hold the game at the
+// frames the test types at or looks at.
 // Usage: node browser_test.cjs --site DIR --native-build DIR --golden DIR --packages DIR
 'use strict';
 
@@ -114,8 +116,9 @@ async function openPage(url, initScript) {
   if (initScript) await page.addInitScript(initScript);
   await page.goto(url);
   await page.evaluate(() => {
-    window.testHold = {wanted: new Set(), held: null, release: null};
+    window.testHold = {wanted: new Set(), held: null, release: null, lastPicture: 0};
     window.tarvelixPage.frameHooks.push((frame) => {
+      window.testHold.lastPicture = frame.pictures;
       if (!window.testHold.wanted.has(frame.pictures)) return undefined;
       return new Promise((resolve) => {
         window.testHold.held = frame.pictures;
@@ -325,6 +328,46 @@ test('a Gamepad API controller steers its worm', async () => {
   await waitHeld(page, pictureOf(compared));
   assertSamePicture(await shownPicture(page), steered, `frame ${compared}`);
   await release(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the front end in the page: held keys, Shift, pause, and a recording that replays', async () => {
+  const {page, errors} = await openPage(`${address}?arg=13`);
+  await holdAt(page, [pictureOf(5), pictureOf(40), pictureOf(80), pictureOf(120)]);
+  await waitHeld(page, pictureOf(5));
+  // Worm 1's left key held across frames turns it on the front end's own repeats; with
+  // Shift, worm 2's key still steers.
+  await page.keyboard.down('KeyQ');
+  await page.keyboard.press('Shift+KeyX');
+  await release(page);
+  await waitHeld(page, pictureOf(40));
+  await page.keyboard.up('KeyQ');
+  await release(page);
+
+  await waitHeld(page, pictureOf(80));
+  await page.keyboard.press('KeyP');
+  await release(page);
+  await page.waitForFunction(() => /paused/.test(document.getElementById('status').textContent));
+  const pausedAt = await page.evaluate(() => window.testHold.lastPicture);
+  await page.waitForTimeout(700);
+  assert.equal(await page.evaluate(() => window.testHold.lastPicture), pausedAt, 'no pictures while paused');
+  await page.keyboard.press('KeyP');
+
+  await waitHeld(page, pictureOf(120));
+  await page.keyboard.press('Escape');
+  await release(page);
+  await page.waitForSelector('#download:not([hidden])', {timeout: 10000});
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const recording = fs.readFileSync(await download.path(), 'latin1');
+  const lines = recording.split('\n').filter((line) => /^\d+ /.test(line));
+  const last = Number(lines[lines.length - 1].split(' ')[0]);
+  assert.match(lines[lines.length - 1], / esc$/, 'the recording ends with the Escape');
+  const turns = lines.filter((line) => / q( |$)/.test(line)).length;
+  assert.ok(turns >= 5, `the held q repeats: ${turns} frames hold it in\n${recording}`);
+  assert.ok(lines.some((line) => / x( |$)/.test(line)), `Shift+x steers as x\n${recording}`);
+  const replayed = nativeRun('13', recording.split('\n'), [last]);
+  assertSamePicture(await shownPicture(page), replayed.shots.get(last), `the last frame, ${last}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
