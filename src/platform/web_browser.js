@@ -71,8 +71,8 @@ mergeInto(LibraryManager.library, {
       if (document.hidden) WebMachine.onFocusLost();
     },
 
-    // The controllers' state as last reported, by the browser's index: {buttons: [pressed],
-    // triggers: [value], axes: [value]}. Each look reports what changed since.
+    // The controllers' state as last reported, by the browser's index: {buttons: [pressed,
+    // or the value of a trigger], axes: [value]}. Each look reports what changed since.
     controllers: null,
     kTriggers: [6, 7],
     pollControllers: function() {

@@ -73,6 +73,7 @@ const KeyCodeName kKeyCodeNames[] = {
     {"F10", 67},
     {"F11", 68},
     {"F12", 69},
+    {"Pause", 72},
     {"Insert", 73},
     {"Home", 74},
     {"PageUp", 75},

@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"Numpad5", 0, 0, 0x4C},
                       CodeCase{"NumpadDecimal", modifier::kNumLock, ',', 0x53}));
 
+TEST(BrowserKeyNames, PauseIsTheFrontEndsNotTheBuffers) {
+    EXPECT_EQ(keyboard_layout::decide_key(position_of_code("Pause"), 0, false).action,
+              keyboard_layout::KeyAction::kPauseKey);
+}
+
 TEST(BrowserKeyNames, ModifiersAndUnknownNamesHaveNoPosition) {
     for (const char* code :
          {"ShiftLeft", "ControlRight", "AltRight", "CapsLock", "keyq", "Key", "KeyQQ", ""}) {

@@ -332,7 +332,7 @@ test('a Gamepad API controller steers its worm', async () => {
   await page.close();
 });
 
-test('the front end in the page: held keys, Shift, pause, and a recording that replays', async () => {
+test('the front end in the page: held keys, Shift, P and Pause, and a recording that replays', async () => {
   const {page, errors} = await openPage(`${address}?arg=13`);
   await holdAt(page, [pictureOf(5), pictureOf(40), pictureOf(80), pictureOf(120)]);
   await waitHeld(page, pictureOf(5));
@@ -352,7 +352,8 @@ test('the front end in the page: held keys, Shift, pause, and a recording that r
   const pausedAt = await page.evaluate(() => window.testHold.lastPicture);
   await page.waitForTimeout(700);
   assert.equal(await page.evaluate(() => window.testHold.lastPicture), pausedAt, 'no pictures while paused');
-  await page.keyboard.press('KeyP');
+  // The Pause key resumes as P does.
+  await page.keyboard.press('Pause');
 
   await waitHeld(page, pictureOf(120));
   await page.keyboard.press('Escape');
