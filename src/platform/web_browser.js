@@ -1,6 +1,6 @@
 // The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
-// is shown on, the page's keyboard and focus events, the Gamepad API's controllers, the
-// clock, and the yields to the browser. It offers the page these hooks on the module:
+// is shown on, the page's keyboard and focus events, the Gamepad API's controllers, sound
+// through Web Audio, the clock, and the yields to the browser. It offers the page these hooks on the module:
 //   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
 //                      shownAt (performance.now()), gameMs (the game's work since it last
 //                      woke, conversion included), drawMs (the canvas's), sleptMs (the
@@ -12,6 +12,7 @@
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
 //   onStatus(text)     called with the line of text to show beside the picture (the front
 //                      end's "paused", say; empty for none)
+//   soundsPlayed       how many sounds the machine has started
 // The module's canvas shows the picture; its parent element is the room it is fitted in.
 mergeInto(LibraryManager.library, {
   // The library's objects are written out as source, so members get their values at start.
@@ -23,6 +24,8 @@ mergeInto(LibraryManager.library, {
     lastWake: 0,
     slept: 0,
     running: false,
+    audio: null,
+    pendingSound: null,
 
     // Modifier bits as keyboard_layout.h numbers them.
     modifiersOf: function(event) {
@@ -32,6 +35,9 @@ mergeInto(LibraryManager.library, {
           (event.getModifierState('CapsLock') ? 16 : 0) |
           (event.getModifierState('NumLock') ? 32 : 0);
     },
+
+    // hooks::kSampleRate: the front end's samples a second.
+    kSampleRate: 22050,
 
     // The layout's KeyAction values.
     kStore: 1,
@@ -45,7 +51,34 @@ mergeInto(LibraryManager.library, {
       return WebMachine.codes.get(event.code);
     },
 
+    // Browsers let a page's sound start only after a gesture of the player's: the first key
+    // or click wakes the audio up.
+    wakeAudio: function() {
+      if (WebMachine.audio && WebMachine.audio.state === 'suspended') WebMachine.audio.resume();
+    },
+
+    // Samples (int16 at samplesPtr) as a Web Audio buffer of its own: sounds played while
+    // others still play are summed by the browser.
+    soundOf: function(samplesPtr, count) {
+      var samples = new Float32Array(count);
+      for (var i = 0; i < count; ++i) samples[i] = HEAP16[(samplesPtr >> 1) + i] / 32768;
+      return samples;
+    },
+
+    playSound: function(samples) {
+      var audio = WebMachine.audio;
+      if (!audio) return;
+      var buffer = audio.createBuffer(1, samples.length, WebMachine.kSampleRate);
+      buffer.copyToChannel(samples, 0);
+      var source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+      Module['soundsPlayed'] = (Module['soundsPlayed'] || 0) + 1;
+    },
+
     onKeyDown: function(event) {
+      WebMachine.wakeAudio();
       var position = WebMachine.positionOf(event);
       if (position === undefined) return;
       var action = _web_key_down(position, WebMachine.modifiersOf(event), event.repeat ? 1 : 0);
@@ -193,6 +226,10 @@ mergeInto(LibraryManager.library, {
     WebMachine.running = true;
     WebMachine.codes = new Map();
     WebMachine.controllers = new Map();
+    var AudioContextType = window.AudioContext || window.webkitAudioContext;
+    // Without Web Audio the machine is silent, as one without an audio device.
+    if (AudioContextType) WebMachine.audio = new AudioContextType();
+    Module['soundsPlayed'] = 0;
     WebMachine.lastWake = performance.now();
     WebMachine.source = document.createElement('canvas');
     WebMachine.sourceContext = WebMachine.source.getContext('2d');
@@ -207,15 +244,19 @@ mergeInto(LibraryManager.library, {
     WebMachine.watchRoom();
     window.addEventListener('keydown', WebMachine.onKeyDown);
     window.addEventListener('keyup', WebMachine.onKeyUp);
+    window.addEventListener('pointerdown', WebMachine.wakeAudio);
     window.addEventListener('blur', WebMachine.onFocusLost);
     document.addEventListener('visibilitychange', WebMachine.onVisibilityChange);
     addOnExit(function() {
       WebMachine.running = false;
       window.removeEventListener('keydown', WebMachine.onKeyDown);
       window.removeEventListener('keyup', WebMachine.onKeyUp);
+      window.removeEventListener('pointerdown', WebMachine.wakeAudio);
       window.removeEventListener('blur', WebMachine.onFocusLost);
       document.removeEventListener('visibilitychange', WebMachine.onVisibilityChange);
       WebMachine.roomObserver.disconnect();
+      // A page may hold only a few audio contexts: each game's ends with it.
+      if (WebMachine.audio) WebMachine.audio.close();
     });
   },
 
@@ -258,6 +299,8 @@ mergeInto(LibraryManager.library, {
           WebMachine.show(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
                           enlargeX, enlargeY);
         }
+        if (WebMachine.pendingSound) WebMachine.playSound(WebMachine.pendingSound);
+        WebMachine.pendingSound = null;
         WebMachine.pictures++;
         WebMachine.pollControllers();
         var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
@@ -266,6 +309,16 @@ mergeInto(LibraryManager.library, {
         WebMachine.frameShown(frame, wakeUp);
       }, Math.max(0, dueMs - performance.now()));
     });
+  },
+
+  web_play_sound__deps: ['$WebMachine'],
+  web_play_sound: function(samples, count, now) {
+    var sound = WebMachine.soundOf(samples, count);
+    if (now) {
+      WebMachine.playSound(sound);
+    } else {
+      WebMachine.pendingSound = sound;
+    }
   },
 
   web_show_status__deps: ['$WebMachine'],

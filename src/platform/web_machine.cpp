@@ -1,13 +1,14 @@
 // The web machine: the platform interface on the shared emulated PC, in a browser page, and
 // the front end's hooks. The picture goes through the colour registers to a canvas, keys
-// come by position from the page's keyboard events, controllers from the Gamepad API, and
-// 70 frames a second from performance.now(). The program runs as one long call that
-// yields to the browser (through Asyncify) at every frame, every delay and every tick while
-// held; the browser's side of the machine is web_browser.js.
+// come by position from the page's keyboard events, controllers from the Gamepad API, sound
+// goes to Web Audio, and 70 frames a second come from performance.now(). The program runs as one
+// long call that yields to the browser (through Asyncify) at every frame, every delay and every
+// tick while held; the browser's side of the machine is web_browser.js.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/frame_pacer.h"
 #include "platform/hooks.h"
@@ -16,6 +17,7 @@
 #include "platform/pc.h"
 #include "platform/picture_layout.h"
 #include "platform/platform.h"
+#include "platform/sample_mixer.h"
 #include "platform/web_gamepads.h"
 #include "platform/web_key_codes.h"
 #include "platform/web_picture.h"
@@ -39,6 +41,9 @@ void web_present_at(double due_ms, const std::uint8_t* rgba, int width, int heig
 void web_sleep(double ms);
 // The line of text the page shows beside the picture.
 void web_show_status(const char* text);
+// Sound: count samples at hooks::kSampleRate to play with the next picture shown, or at once
+// with now set.
+void web_play_sound(const std::int16_t* samples, int count, int now);
 }
 
 namespace web_machine {
@@ -53,6 +58,7 @@ ShownPicture g_shown;
 bool g_started = false;
 bool g_held = false;
 bool g_end_requested = false;
+sample_mixer::Mixer g_sound_queued;  // the front end's sounds since the last picture
 
 void start() {
     if (g_started) return;
@@ -61,6 +67,15 @@ void start() {
     for (std::size_t i = 0; i < kKeyCodeNameCount; ++i) {
         web_register_key_code(kKeyCodeNames[i].code, kKeyCodeNames[i].position);
     }
+}
+
+// Hands the sounds queued since the last picture to the page, mixed: to be heard with the
+// next picture, or at once (at the start of a delay, when no picture comes first).
+void release_sound(bool now) {
+    if (g_sound_queued.waiting.empty()) return;
+    std::vector<std::int16_t> samples(g_sound_queued.waiting.size());
+    sample_mixer::take(&g_sound_queued, samples.data(), static_cast<int>(samples.size()));
+    web_play_sound(samples.data(), static_cast<int>(samples.size()), now ? 1 : 0);
 }
 
 void report(hooks::EventKind kind) {
@@ -222,6 +237,7 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     start();
+    release_sound(false);
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
     if (pc::in_graphics_mode()) {
@@ -238,6 +254,7 @@ void frame_complete() {
 // between them; time held does not count, and the end request cuts it short.
 void delay(unsigned ms) {
     start();
+    release_sound(true);
     key_delivery::delay_begins();
     double until = emscripten_get_now() + ms;
     double next_tick = emscripten_get_now() + kTickMs;
@@ -284,6 +301,10 @@ void set_screenshot_folder(const char*) {}
 
 void show_status(const char* text) {
     web_show_status(text);
+}
+
+void play_sound(const std::int16_t* samples, int count) {
+    sample_mixer::mix_in(&g_sound_queued, samples, count);
 }
 
 }  // namespace hooks

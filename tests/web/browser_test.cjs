@@ -2,8 +2,8 @@
 // DevTools protocol): golden cases' keys typed at their frames give the pictures
 // tarvelix-headless shows of those frames (the game alone, --classic); Escape ends the game
 // with the report on the page, and the page plays again; with the front end, a Gamepad API
-// controller steers, P pauses, and the recording the page offers replays in
-// tarvelix-headless to the page's last picture. The page's frame hooks hold the game at the
+// controller steers, P pauses, the recording the page offers replays in tarvelix-headless
+// to the page's last picture, and the sounds reach Web Audio. The page's frame hooks hold the game at the
 // frames the test types at or looks at.
 // Usage: node browser_test.cjs --site DIR --native-build DIR --golden DIR --packages DIR
 'use strict';
@@ -369,6 +369,17 @@ test('the front end in the page: held keys, Shift, P and Pause, and a recording 
   assert.ok(lines.some((line) => / x( |$)/.test(line)), `Shift+x steers as x\n${recording}`);
   const replayed = nativeRun('13', recording.split('\n'), [last]);
   assertSamePicture(await shownPicture(page), replayed.shots.get(last), `the last frame, ${last}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the front end\'s sounds go to Web Audio once a key has woken it', async () => {
+  const {page, errors} = await openPage(`${address}?arg=02`);
+  // A key no worm steers with: the player's gesture that lets the page's audio start.
+  await page.keyboard.press('KeyB');
+  // Two worms going straight ahead crash into the border in the first round's few hundred
+  // frames; the crash, the points and the round's end each sound.
+  await page.waitForFunction(() => window.tarvelixPage.module.soundsPlayed > 0, null, {timeout: 20000});
   assert.deepEqual(errors, []);
   await page.close();
 });
