@@ -1,4 +1,4 @@
-// The frame clock of the SDL machine (see sdl_pacing.h).
+// The SDL machine's clock and sleeps (see sdl_pacing.h).
 #include "platform/sdl_pacing.h"
 
 #include <time.h>
@@ -6,21 +6,6 @@
 #include <cerrno>
 
 namespace sdl_machine {
-
-std::int64_t next_frame_time(FramePacer* pacer, std::int64_t now_ns) {
-    if (pacer->started) {
-        const std::int64_t due =
-            pacer->anchor_ns + (pacer->frames + 1) * kNanosecondsPerSecond / kFramesPerSecond;
-        if (now_ns - due < kFramePeriodNs) {
-            ++pacer->frames;
-            return due;
-        }
-    }
-    pacer->started = true;
-    pacer->anchor_ns = now_ns;
-    pacer->frames = 0;
-    return now_ns;
-}
 
 std::int64_t monotonic_ns() {
     timespec now;

@@ -1,10 +1,10 @@
-// The picture's geometry in the window (see sdl_view.h).
-#include "platform/sdl_view.h"
+// The picture's geometry on the screen (see picture_layout.h).
+#include "platform/picture_layout.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace sdl_machine {
+namespace picture_layout {
 namespace {
 
 // The modes with rows of a 4:3 monitor stretched taller than their pixels are wide.
@@ -53,4 +53,4 @@ bool is_exact_multiple(const Layout& layout, Size picture) {
            layout.enlarge_y * picture.height == layout.fit.height;
 }
 
-}  // namespace sdl_machine
+}  // namespace picture_layout

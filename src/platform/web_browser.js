@@ -1,0 +1,340 @@
+// The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
+// is shown on, the page's keyboard and focus events, the Gamepad API's controllers, sound
+// through Web Audio, the clock, and the yields to the browser. It offers the page these hooks on the module:
+//   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
+//                      shownAt (performance.now()), gameMs (the game's work since it last
+//                      woke, conversion included), drawMs (the canvas's), sleptMs (the
+//                      game's delays since the last picture)}; a promise it returns holds
+//                      the machine until it settles
+//   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
+//                      and release
+//   toggleFullscreen() the picture's box to full screen and back
+//   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
+//   onStatus(text)     called with the line of text to show beside the picture (the front
+//                      end's "paused", say; empty for none)
+//   soundsPlayed       how many sounds the machine has started
+// The module's canvas shows the picture; its parent element is the room it is fitted in.
+mergeInto(LibraryManager.library, {
+  // The library's objects are written out as source, so members get their values at start.
+  $WebMachine: {
+    codes: null,
+    source: null,
+    sourceContext: null,
+    pictures: 0,
+    lastWake: 0,
+    slept: 0,
+    running: false,
+    audio: null,
+    pendingSound: null,
+
+    // Modifier bits as keyboard_layout.h numbers them.
+    modifiersOf: function(event) {
+      var altGraph = event.getModifierState('AltGraph');
+      return (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
+          (event.altKey && !altGraph ? 4 : 0) | (altGraph ? 8 : 0) |
+          (event.getModifierState('CapsLock') ? 16 : 0) |
+          (event.getModifierState('NumLock') ? 32 : 0);
+    },
+
+    // hooks::kSampleRate: the front end's samples a second.
+    kSampleRate: 22050,
+
+    // The layout's KeyAction values.
+    kStore: 1,
+    kToggleFullscreen: 3,
+
+    // The key position of an event the game may have, or undefined.
+    positionOf: function(event) {
+      if (!WebMachine.running) return undefined;
+      var target = event.target;
+      if (target && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return undefined;
+      return WebMachine.codes.get(event.code);
+    },
+
+    // Browsers let a page's sound start only after a gesture of the player's: the first key
+    // or click wakes the audio up.
+    wakeAudio: function() {
+      if (WebMachine.audio && WebMachine.audio.state === 'suspended') WebMachine.audio.resume();
+    },
+
+    // Samples (int16 at samplesPtr) as a Web Audio buffer of its own: sounds played while
+    // others still play are summed by the browser.
+    soundOf: function(samplesPtr, count) {
+      var samples = new Float32Array(count);
+      for (var i = 0; i < count; ++i) samples[i] = HEAP16[(samplesPtr >> 1) + i] / 32768;
+      return samples;
+    },
+
+    playSound: function(samples) {
+      var audio = WebMachine.audio;
+      if (!audio) return;
+      var buffer = audio.createBuffer(1, samples.length, WebMachine.kSampleRate);
+      buffer.copyToChannel(samples, 0);
+      var source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+      Module['soundsPlayed'] = (Module['soundsPlayed'] || 0) + 1;
+    },
+
+    onKeyDown: function(event) {
+      WebMachine.wakeAudio();
+      var position = WebMachine.positionOf(event);
+      if (position === undefined) return;
+      var action = _web_key_down(position, WebMachine.modifiersOf(event), event.repeat ? 1 : 0);
+      if (action === WebMachine.kToggleFullscreen) {
+        WebMachine.toggleFullscreen();
+        event.preventDefault();
+      } else if (action === WebMachine.kStore && !event.ctrlKey && !event.metaKey) {
+        // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's.
+        event.preventDefault();
+      }
+    },
+
+    onKeyUp: function(event) {
+      var position = WebMachine.positionOf(event);
+      if (position !== undefined) _web_key_up(position);
+    },
+
+    onFocusLost: function() {
+      if (WebMachine.running) _web_focus_lost();
+    },
+
+    onVisibilityChange: function() {
+      if (document.hidden) WebMachine.onFocusLost();
+    },
+
+    // The controllers' state as last reported, by the browser's index: {buttons: [pressed,
+    // or the value of a trigger], axes: [value]}. Each look reports what changed since.
+    controllers: null,
+    kTriggers: [6, 7],
+    pollControllers: function() {
+      if (!navigator.getGamepads) return;
+      var seen = new Set();
+      Array.prototype.forEach.call(navigator.getGamepads(), function(pad) {
+        if (!pad || !pad.connected) return;
+        seen.add(pad.index);
+        var last = WebMachine.controllers.get(pad.index);
+        if (!last) {
+          last = {buttons: [], axes: []};
+          WebMachine.controllers.set(pad.index, last);
+          _web_controller_present(pad.index, 1);
+        }
+        pad.buttons.forEach(function(button, index) {
+          var trigger = WebMachine.kTriggers.indexOf(index) >= 0;
+          var now = trigger ? button.value : button.pressed;
+          var before = last.buttons[index] !== undefined ? last.buttons[index] : (trigger ? 0 : false);
+          if (now === before) return;
+          last.buttons[index] = now;
+          _web_controller_button(pad.index, index, button.pressed ? 1 : 0, button.value);
+        });
+        pad.axes.forEach(function(value, index) {
+          if (value === (last.axes[index] || 0)) return;
+          last.axes[index] = value;
+          _web_controller_axis(pad.index, index, value);
+        });
+      });
+      WebMachine.controllers.forEach(function(last, index) {
+        if (seen.has(index)) return;
+        WebMachine.controllers.delete(index);
+        _web_controller_present(index, 0);
+      });
+    },
+
+    toggleFullscreen: function() {
+      var room = Module['canvas'].parentElement;
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else if (room.requestFullscreen) {
+        room.requestFullscreen().catch(function() {});
+      }
+    },
+
+    // The room's size in device pixels, kept by a ResizeObserver: reading it from the page
+    // at each frame would make the browser lay the page out again there and then.
+    roomWidth: 0,
+    roomHeight: 0,
+    roomObserver: null,
+    watchRoom: function() {
+      var room = Module['canvas'].parentElement;
+      var measure = function() {
+        var ratio = window.devicePixelRatio || 1;
+        WebMachine.roomWidth = Math.round(room.clientWidth * ratio);
+        WebMachine.roomHeight = Math.round(room.clientHeight * ratio);
+      };
+      measure();
+      WebMachine.roomObserver = new ResizeObserver(measure);
+      WebMachine.roomObserver.observe(room);
+    },
+
+    // Brings the picture's canvas up to date in the runs of rows given (pairs of int32 at
+    // runs), and the shown canvas with it: there the whole-number enlargement is drawn,
+    // sharp; the browser scales the rest of the way to the fit, smoothly, as the canvas's
+    // box is the fit.
+    show: function(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
+                   enlargeX, enlargeY) {
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                width, height);
+      var bands = [];
+      for (var i = 0; i < runCount; ++i) {
+        var first = HEAP32[(runs >> 2) + 2 * i], end = HEAP32[(runs >> 2) + 2 * i + 1];
+        WebMachine.sourceContext.putImageData(image, 0, 0, 0, first, width, end - first);
+        bands.push([first, end - first]);
+      }
+      var canvas = Module['canvas'];
+      var sharpWidth = width * enlargeX, sharpHeight = height * enlargeY;
+      if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
+        canvas.width = sharpWidth;
+        canvas.height = sharpHeight;
+        bands = [[0, height]];
+      }
+      var context = canvas.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      bands.forEach(function(band) {
+        context.drawImage(WebMachine.source, 0, band[0], width, band[1], 0, band[0] * enlargeY,
+                          sharpWidth, band[1] * enlargeY);
+      });
+      var ratio = window.devicePixelRatio || 1;
+      var style = canvas.style;
+      style.left = fitX / ratio + 'px';
+      style.top = fitY / ratio + 'px';
+      style.width = fitWidth / ratio + 'px';
+      style.height = fitHeight / ratio + 'px';
+    },
+
+    // After a picture: the page's look at the frame, then the game goes on.
+    frameShown: function(frame, wakeUp) {
+      var held = Module['onFrame'] ? Module['onFrame'](frame) : undefined;
+      var resume = function() {
+        WebMachine.lastWake = performance.now();
+        wakeUp();
+      };
+      if (held && typeof held.then === 'function') {
+        runtimeKeepalivePush();
+        held.then(function() {
+          runtimeKeepalivePop();
+          callUserCallback(resume);
+        });
+      } else {
+        resume();
+      }
+    },
+  },
+
+  web_start__deps: ['$WebMachine'],
+  web_start: function() {
+    WebMachine.running = true;
+    WebMachine.codes = new Map();
+    WebMachine.controllers = new Map();
+    var AudioContextType = window.AudioContext || window.webkitAudioContext;
+    // Without Web Audio the machine is silent, as one without an audio device.
+    if (AudioContextType) WebMachine.audio = new AudioContextType();
+    Module['soundsPlayed'] = 0;
+    WebMachine.lastWake = performance.now();
+    WebMachine.source = document.createElement('canvas');
+    WebMachine.sourceContext = WebMachine.source.getContext('2d');
+    Module['pictureCanvas'] = WebMachine.source;
+    Module['toggleFullscreen'] = WebMachine.toggleFullscreen;
+    Module['typeKey'] = function(code) {
+      var position = WebMachine.codes.get(code);
+      if (position === undefined) return;
+      _web_key_down(position, 0, 0);
+      _web_key_up(position);
+    };
+    WebMachine.watchRoom();
+    window.addEventListener('keydown', WebMachine.onKeyDown);
+    window.addEventListener('keyup', WebMachine.onKeyUp);
+    window.addEventListener('pointerdown', WebMachine.wakeAudio);
+    window.addEventListener('blur', WebMachine.onFocusLost);
+    document.addEventListener('visibilitychange', WebMachine.onVisibilityChange);
+    addOnExit(function() {
+      WebMachine.running = false;
+      window.removeEventListener('keydown', WebMachine.onKeyDown);
+      window.removeEventListener('keyup', WebMachine.onKeyUp);
+      window.removeEventListener('pointerdown', WebMachine.wakeAudio);
+      window.removeEventListener('blur', WebMachine.onFocusLost);
+      document.removeEventListener('visibilitychange', WebMachine.onVisibilityChange);
+      WebMachine.roomObserver.disconnect();
+      // A page may hold only a few audio contexts: each game's ends with it.
+      if (WebMachine.audio) WebMachine.audio.close();
+    });
+  },
+
+  web_register_key_code__deps: ['$WebMachine'],
+  web_register_key_code: function(code, position) {
+    WebMachine.codes.set(UTF8ToString(code), position);
+  },
+
+  web_room_width__deps: ['$WebMachine'],
+  web_room_width: function() {
+    return WebMachine.roomWidth;
+  },
+
+  web_room_height__deps: ['$WebMachine'],
+  web_room_height: function() {
+    return WebMachine.roomHeight;
+  },
+
+  web_open_picture__deps: ['$WebMachine'],
+  web_open_picture: function(width, height) {
+    WebMachine.source.width = width;
+    WebMachine.source.height = height;
+    Module['canvas'].hidden = false;
+  },
+
+  web_close_picture__deps: ['$WebMachine'],
+  web_close_picture: function() {
+    Module['canvas'].hidden = true;
+  },
+
+  web_present_at__deps: ['$WebMachine', '$safeSetTimeout', '$callUserCallback',
+                         '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  web_present_at: function(dueMs, rgba, width, height, runs, runCount, fitX, fitY, fitWidth,
+                           fitHeight, enlargeX, enlargeY) {
+    var gameMs = performance.now() - WebMachine.lastWake;
+    Asyncify.handleSleep(function(wakeUp) {
+      safeSetTimeout(function() {
+        var shownAt = performance.now();
+        if (rgba) {
+          WebMachine.show(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
+                          enlargeX, enlargeY);
+        }
+        if (WebMachine.pendingSound) WebMachine.playSound(WebMachine.pendingSound);
+        WebMachine.pendingSound = null;
+        WebMachine.pictures++;
+        WebMachine.pollControllers();
+        var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
+                     drawMs: performance.now() - shownAt, sleptMs: WebMachine.slept};
+        WebMachine.slept = 0;
+        WebMachine.frameShown(frame, wakeUp);
+      }, Math.max(0, dueMs - performance.now()));
+    });
+  },
+
+  web_play_sound__deps: ['$WebMachine'],
+  web_play_sound: function(samples, count, now) {
+    var sound = WebMachine.soundOf(samples, count);
+    if (now) {
+      WebMachine.playSound(sound);
+    } else {
+      WebMachine.pendingSound = sound;
+    }
+  },
+
+  web_show_status__deps: ['$WebMachine'],
+  web_show_status: function(text) {
+    if (Module['onStatus']) Module['onStatus'](UTF8ToString(text));
+  },
+
+  web_sleep__deps: ['$WebMachine', '$safeSetTimeout'],
+  web_sleep: function(ms) {
+    WebMachine.slept += ms;
+    Asyncify.handleSleep(function(wakeUp) {
+      safeSetTimeout(function() {
+        WebMachine.pollControllers();
+        WebMachine.lastWake = performance.now();
+        wakeUp();
+      }, ms);
+    });
+  },
+});

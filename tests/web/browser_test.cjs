@@ -1,0 +1,385 @@
+// The page in a real browser (Debian's chromium, headless, driven by playwright-core over the
+// DevTools protocol): golden cases' keys typed at their frames give the pictures
+// tarvelix-headless shows of those frames (the game alone, --classic); Escape ends the game
+// with the report on the page, and the page plays again; with the front end, a Gamepad API
+// controller steers, P pauses, the recording the page offers replays in tarvelix-headless
+// to the page's last picture, and the sounds reach Web Audio. The page's frame hooks hold the game at the
+// frames the test types at or looks at.
+// Usage: node browser_test.cjs --site DIR --native-build DIR --golden DIR --packages DIR
+'use strict';
+
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {test, before, after} = require('node:test');
+
+const {option, requireFile, scratchFolder, findChromium} = require('./support.cjs');
+
+const site = requireFile(option('--site'), 'the page (build the web preset)');
+const nativeBuild = path.resolve(option('--native-build'));
+const nativeRunner = requireFile(path.join(nativeBuild, 'bin', 'tarvelix-headless'),
+                                 'the native tarvelix-headless (build the release preset)');
+const golden = path.resolve(option('--golden'));
+const packages = path.resolve(option('--packages'));
+const playwright = require(requireFile(path.join(packages, 'node_modules', 'playwright-core'),
+                                       'playwright-core (build the target web_test_packages)'));
+const {PNG} = require(requireFile(path.join(packages, 'node_modules', 'pngjs'),
+                                  'pngjs (build the target web_test_packages)'));
+
+// The flags this browser needs without a GPU, a network or a desktop session.
+const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run',
+                        '--disable-background-networking', '--disable-component-update',
+                        '--disable-sync'];
+const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                '.wasm': 'application/wasm', '.png': 'image/png'};
+
+let server;
+let address;
+let browser;
+
+function serveSite() {
+  return new Promise((resolve) => {
+    server = http.createServer((request, response) => {
+      const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+      const file = path.join(site, name === '/' ? 'index.html' : name);
+      if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
+      fs.createReadStream(file).pipe(response);
+    });
+    server.listen(0, '127.0.0.1', () => {
+      address = `http://127.0.0.1:${server.address().port}/`;
+      resolve();
+    });
+  });
+}
+
+before(async () => {
+  await serveSite();
+  browser = await playwright.chromium.launch({executablePath: findChromium(), args: kChromiumFlags});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// What the native runner makes of a game: the RGBA pictures of the frames asked for (and
+// of the pictures asked for by their number), its report, and the frames in which rounds
+// ended.
+function nativeRun(arg, keyLines, frames, pictures = []) {
+  const scratch = scratchFolder();
+  try {
+    const keys = path.join(scratch, 'run.keys');
+    fs.writeFileSync(keys, keyLines.join('\n') + '\n');
+    const trace = path.join(scratch, 'trace.csv');
+    const args = [...(arg === null ? [] : [arg]), '--keys', keys, '--trace', trace];
+    for (const frame of frames) args.push('--shot', `${frame}:${path.join(scratch, `f${frame}.png`)}`);
+    for (const k of pictures) args.push('--picture', `${k}:${path.join(scratch, `p${k}.png`)}`);
+    const run = childProcess.spawnSync(nativeRunner, args,
+                                       {cwd: path.join(nativeBuild, 'data'), encoding: 'latin1'});
+    assert.equal(run.status, 0, `tarvelix-headless ${args.join(' ')}: ${run.stderr}`);
+    const read = (name) => PNG.sync.read(fs.readFileSync(path.join(scratch, name)));
+    return {
+      shots: new Map(frames.map((frame) => [frame, read(`f${frame}.png`)])),
+      pictures: new Map(pictures.map((k) => [k, read(`p${k}.png`)])),
+      report: run.stdout,
+      roundEnds: roundEnds(fs.readFileSync(trace, 'latin1')),
+    };
+  } finally {
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+}
+
+// The frames after whose moves fewer than two worms in play were alive: a round ended there.
+function roundEnds(trace) {
+  const alive = new Map();
+  for (const row of trace.split('\n').slice(1)) {
+    const fields = row.split(',');
+    if (fields.length < 12 || fields[10] !== '1') continue;
+    const frame = Number(fields[0]);
+    alive.set(frame, (alive.get(frame) || 0) + Number(fields[9]));
+  }
+  return [...alive].filter(([, count]) => count < 2).map(([frame]) => frame);
+}
+
+// A page whose frame hook holds the game at every picture the test waits for.
+async function openPage(url, initScript) {
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (initScript) await page.addInitScript(initScript);
+  await page.goto(url);
+  await page.evaluate(() => {
+    window.testHold = {wanted: new Set(), held: null, release: null, lastPicture: 0};
+    window.tarvelixPage.frameHooks.push((frame) => {
+      window.testHold.lastPicture = frame.pictures;
+      if (!window.testHold.wanted.has(frame.pictures)) return undefined;
+      return new Promise((resolve) => {
+        window.testHold.held = frame.pictures;
+        window.testHold.release = resolve;
+      });
+    });
+  });
+  return {page, errors};
+}
+
+async function holdAt(page, pictures) {
+  await page.evaluate((list) => list.forEach((p) => window.testHold.wanted.add(p)), pictures);
+}
+
+async function waitHeld(page, picture) {
+  try {
+    await page.waitForFunction((p) => window.testHold.held === p, picture, {timeout: 30000});
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify(window.testHold.held));
+    throw new Error(`the game never reached picture ${picture} (held at ${state}): ${error.message}`);
+  }
+}
+
+async function release(page) {
+  await page.evaluate(() => {
+    const resume = window.testHold.release;
+    window.testHold.held = null;
+    window.testHold.release = null;
+    resume();
+  });
+}
+
+// The picture the machine showed last, one pixel per pixel, as RGBA.
+async function shownPicture(page) {
+  const url = await page.evaluate(() => window.tarvelixPage.module.pictureCanvas.toDataURL('image/png'));
+  return PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+function assertSamePicture(actual, expected, what) {
+  assert.equal(`${actual.width}x${actual.height}`, `${expected.width}x${expected.height}`, `${what}: size`);
+  if (actual.data.equals(expected.data)) return;
+  let differing = 0;
+  let first = -1;
+  for (let i = 0; i < actual.data.length; i += 4) {
+    if (actual.data.readUInt32BE(i) !== expected.data.readUInt32BE(i)) {
+      if (first < 0) first = i / 4;
+      ++differing;
+    }
+  }
+  const x = first % actual.width;
+  const y = Math.floor(first / actual.width);
+  const rgba = (data) => Array.from(data.subarray(first * 4, first * 4 + 4)).join(',');
+  assert.fail(`${what}: ${differing} pixels differ, the first at (${x}, ${y}): ` +
+              `shown ${rgba(actual.data)}, tarvelix-headless ${rgba(expected.data)}`);
+}
+
+// A key script's lines as {frame: [key, ...]}, each key as playwright's keyboard presses it.
+const kKeys = {'#132': 'Quote', "'": 'Backslash', esc: 'Escape'};
+function keyOf(token) {
+  if (kKeys[token]) return kKeys[token];
+  if (/^[a-z]$/.test(token)) return `Key${token.toUpperCase()}`;
+  if (/^[A-Z]$/.test(token)) return `Shift+Key${token}`;
+  if (/^[0-9]$/.test(token)) return `Digit${token}`;
+  throw new Error(`no key for ${token}`);
+}
+function readKeyScript(file) {
+  const frames = new Map();
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const tokens = line.trim().split(/\s+/);
+    if (tokens[0] === '' || tokens[0].startsWith('#')) continue;
+    const frame = Number(tokens[0]);
+    frames.set(frame, [...(frames.get(frame) || []), ...tokens.slice(1).map(keyOf)]);
+  }
+  return frames;
+}
+
+// The page counts pictures from 1, the title screen; frame n's key read follows its own
+// picture, which the two pictures of each round's end (the score screen, the empty board)
+// push on. Keys typed while the game is held at frame n's picture reach frame n's read.
+function pictureOfFrame(frame, roundEnds = []) {
+  return frame + 1 + 2 * roundEnds.filter((end) => end < frame).length;
+}
+const pictureOf = (frame) => pictureOfFrame(frame);
+
+// A golden case played in the page: its keys typed at their frames, its pictures compared
+// with the native runner's, and its ending Escape's report.
+async function playGoldenCase(name) {
+  const line = fs.readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n')
+      .find((l) => l.split(/\s+/)[0] === name);
+  const [, arg, frames, ...wanted] = line.trim().split(/\s+/);
+  assert.equal(frames, '-', `${name} ends with its own Escape`);
+  const scriptFile = path.join(golden, name, 'script.keys');
+  const keys = readKeyScript(scriptFile);
+  const shots = wanted.filter((p) => p.startsWith('f')).map((p) => Number(p.slice(1))).filter((f) => f > 0);
+  const numbered = wanted.filter((p) => p.startsWith('p')).map((p) => Number(p.slice(1)));
+  const native = nativeRun(arg === '-' ? null : arg, fs.readFileSync(scriptFile, 'utf8').split('\n'), shots, numbered);
+  // What the page does at each held picture (the golden suite counts pictures from 0).
+  const steps = new Map();
+  const step = (picture) => steps.get(picture) || steps.set(picture, {keys: [], expected: []}).get(picture);
+  for (const [frame, codes] of keys) step(pictureOfFrame(frame, native.roundEnds)).keys.push(...codes);
+  for (const frame of shots) {
+    step(pictureOfFrame(frame, native.roundEnds)).expected.push([`frame ${frame}`, native.shots.get(frame)]);
+  }
+  for (const k of numbered) step(k + 1).expected.push([`picture ${k}`, native.pictures.get(k)]);
+
+  // Started once the hooks are in place, so that even the title screen's keys are typed.
+  const {page, errors} = await openPage(address);
+  const held = [...steps.keys()].sort((a, b) => a - b);
+  await holdAt(page, held);
+  await page.evaluate((a) => window.tarvelixPage.play(a, true), arg === '-' ? null : arg);
+  for (const picture of held) {
+    await waitHeld(page, picture);
+    const shown = await shownPicture(page);
+    for (const [what, expected] of steps.get(picture).expected) assertSamePicture(shown, expected, what);
+    for (const key of steps.get(picture).keys) await page.keyboard.press(key);
+    await release(page);
+  }
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  assert.equal(await page.textContent('#report') + '\n', native.report);
+  assert.deepEqual(errors, []);
+  await page.close();
+}
+
+test('a golden case typed at its frames: 640 x 400, rounds ending, Shift, Escape', async () => {
+  await playGoldenCase('mode0-two-worms');
+});
+
+test('a golden case typed at its frames: 1024 x 768, eight worms', async () => {
+  await playGoldenCase('mode3-eight-worms');
+});
+
+test('Escape ends the game with the report on the page, and the page plays again', async () => {
+  const {page, errors} = await openPage(address);
+  await page.selectOption('#mode', '0');
+  await page.selectOption('#worms', '2');
+  await holdAt(page, [pictureOf(1), pictureOf(20)]);
+  await page.click('#start');
+  await waitHeld(page, pictureOf(1));
+  // 640 x 400 is shown at 4:3, through a whole-number enlargement of the picture.
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const shown = canvas.getBoundingClientRect();
+    return {width: shown.width, height: shown.height, sharpWidth: canvas.width, sharpHeight: canvas.height};
+  });
+  assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `shown at ${box.width} x ${box.height}`);
+  assert.equal(box.sharpWidth % 640, 0, `enlarged to ${box.sharpWidth} columns`);
+  assert.equal(box.sharpHeight % 400, 0, `enlarged to ${box.sharpHeight} rows`);
+  assert.equal(box.sharpWidth / 640, box.sharpHeight / 400, 'the same enlargement both ways');
+  // Alt+Enter takes the picture's room to full screen and back.
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('room'));
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await release(page);
+  await waitHeld(page, pictureOf(20));
+  await page.keyboard.press('Escape');
+  await release(page);
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  const expected = nativeRun('02', ['20 esc'], [1]);
+  const report = await page.textContent('#report');
+  assert.equal(report + '\n', expected.report);
+  assert.match(await page.textContent('#status'), /status 0/);
+
+  await holdAt(page, [pictureOf(1)]);
+  await page.click('#again');
+  await waitHeld(page, pictureOf(1));
+  assert.equal(await page.isHidden('#ending'), true);
+  assertSamePicture(await shownPicture(page), expected.shots.get(1), 'frame 1 of the new game');
+  await release(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a Gamepad API controller steers its worm', async () => {
+  // Two controllers whose state the test sets: the first presses the d-pad's left, the
+  // second pushes its stick right, for one frame.
+  const fakePads = () => {
+    const pad = (index) => ({index, id: `test pad ${index}`, connected: true, mapping: 'standard',
+                             axes: [0, 0, 0, 0],
+                             buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))});
+    window.testPads = [pad(0), pad(1)];
+    navigator.getGamepads = () => window.testPads;
+  };
+  const {page, errors} = await openPage(`${address}?arg=03`, fakePads);
+  const steer = 11;
+  const compared = 60;
+  const steered = nativeRun('03', [`${steer} q x`], [compared]).shots.get(compared);
+  const straight = nativeRun('03', [], [compared]).shots.get(compared);
+  assert.ok(!steered.data.equals(straight.data), 'the turns change the picture');
+  // The page reads the controllers as each picture is shown, before frame hooks run: a
+  // press set while the game is held at the picture before frame n's reaches frame n's key
+  // read, and is let go at the next picture.
+  const pressedAt = pictureOf(steer) - 1;
+  await holdAt(page, [pressedAt, pictureOf(steer), pictureOf(compared)]);
+  await waitHeld(page, pressedAt);
+  await page.evaluate(() => {
+    window.testPads[0].buttons[14] = {pressed: true, value: 1};
+    window.testPads[1].axes[0] = 1;
+  });
+  await release(page);
+  await waitHeld(page, pictureOf(steer));
+  await page.evaluate(() => {
+    window.testPads[0].buttons[14] = {pressed: false, value: 0};
+    window.testPads[1].axes[0] = 0;
+  });
+  await release(page);
+  await waitHeld(page, pictureOf(compared));
+  assertSamePicture(await shownPicture(page), steered, `frame ${compared}`);
+  await release(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the front end in the page: held keys, Shift, P and Pause, and a recording that replays', async () => {
+  const {page, errors} = await openPage(`${address}?arg=13`);
+  await holdAt(page, [pictureOf(5), pictureOf(40), pictureOf(80), pictureOf(120)]);
+  await waitHeld(page, pictureOf(5));
+  // Worm 1's left key held across frames turns it on the front end's own repeats; with
+  // Shift, worm 2's key still steers.
+  await page.keyboard.down('KeyQ');
+  await page.keyboard.press('Shift+KeyX');
+  await release(page);
+  await waitHeld(page, pictureOf(40));
+  await page.keyboard.up('KeyQ');
+  await release(page);
+
+  await waitHeld(page, pictureOf(80));
+  await page.keyboard.press('KeyP');
+  await release(page);
+  await page.waitForFunction(() => /paused/.test(document.getElementById('status').textContent));
+  const pausedAt = await page.evaluate(() => window.testHold.lastPicture);
+  await page.waitForTimeout(700);
+  assert.equal(await page.evaluate(() => window.testHold.lastPicture), pausedAt, 'no pictures while paused');
+  // The Pause key resumes as P does.
+  await page.keyboard.press('Pause');
+
+  await waitHeld(page, pictureOf(120));
+  await page.keyboard.press('Escape');
+  await release(page);
+  await page.waitForSelector('#download:not([hidden])', {timeout: 10000});
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const recording = fs.readFileSync(await download.path(), 'latin1');
+  const lines = recording.split('\n').filter((line) => /^\d+ /.test(line));
+  const last = Number(lines[lines.length - 1].split(' ')[0]);
+  assert.match(lines[lines.length - 1], / esc$/, 'the recording ends with the Escape');
+  const turns = lines.filter((line) => / q( |$)/.test(line)).length;
+  assert.ok(turns >= 5, `the held q repeats: ${turns} frames hold it in\n${recording}`);
+  assert.ok(lines.some((line) => / x( |$)/.test(line)), `Shift+x steers as x\n${recording}`);
+  const replayed = nativeRun('13', recording.split('\n'), [last]);
+  assertSamePicture(await shownPicture(page), replayed.shots.get(last), `the last frame, ${last}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the front end\'s sounds go to Web Audio once a key has woken it', async () => {
+  const {page, errors} = await openPage(`${address}?arg=02`);
+  // A key no worm steers with: the player's gesture that lets the page's audio start.
+  await page.keyboard.press('KeyB');
+  // Two worms going straight ahead crash into the border in the first round's few hundred
+  // frames; the crash, the points and the round's end each sound.
+  await page.waitForFunction(() => window.tarvelixPage.module.soundsPlayed > 0, null, {timeout: 20000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});
