@@ -307,4 +307,18 @@ void play_sound(const std::int16_t* samples, int count) {
     sample_mixer::mix_in(&g_sound_queued, samples, count);
 }
 
+// The page has no overlay yet: an empty area, in which no layer is shown, and no hold of the
+// picture it would show with.
+OverlayArea overlay_area() {
+    return OverlayArea{};
+}
+
+void show_overlay(const std::uint8_t*, int, int) {}
+
+void keep_picture(bool) {}
+
+const char* key_label(std::uint8_t) {
+    return "";
+}
+
 }  // namespace hooks

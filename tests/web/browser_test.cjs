@@ -278,8 +278,11 @@ test('Escape ends the game with the report on the page, and the page plays again
   await release(page);
   await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
   const expected = nativeRun('02', ['20 esc'], [1]);
+  // The game's own report, then the front end's final standings, one line a worm.
   const report = await page.textContent('#report');
-  assert.equal(report + '\n', expected.report);
+  assert.equal((report + '\n').slice(0, expected.report.length), expected.report);
+  assert.deepEqual((report + '\n').slice(expected.report.length).split('\n').filter((line) => line),
+                   ['1. worm 1 (Q W): 0 points', '2. worm 2 (Z X): 0 points']);
   assert.match(await page.textContent('#status'), /status 0/);
 
   await holdAt(page, [pictureOf(1)]);
