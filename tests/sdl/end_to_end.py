@@ -295,7 +295,12 @@ def case_close():
             asked = time.monotonic()
             output = finish_game(game, 5)
             check(time.monotonic() - asked < 1.0, "the game took more than a second to end")
-            check(desktop.window_gone(), "the window is still there")
+            # The X server takes the window away once it has seen the program's connection
+            # close, which a loaded machine may take a moment to get to.
+            gone_by = time.monotonic() + 2.0
+            while not desktop.window_gone() and time.monotonic() < gone_by:
+                time.sleep(0.05)
+            check(desktop.window_gone(), "the window is still there 2 s after the game ended")
         check_report(output, "NO ERRORS" if ARGS.data else "LOAD_PAL FILEERROR",
                      "NO ERRORS" if ARGS.data else
                      "CRITICAL ERROR, could not acces file FONTCMCA.DAT.")
