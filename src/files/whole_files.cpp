@@ -110,7 +110,7 @@ void PendingFile::abandon() {
 
 bool PendingFile::fail(const std::string& problem, std::string* error) {
     abandon();
-    return assets::fail(error, path_, problem);
+    return files::fail(error, path_, problem);
 }
 
 bool PendingFile::open(const std::string& path, std::string* error) {
@@ -150,7 +150,7 @@ bool PendingFile::open(const std::string& path, std::string* error) {
 }
 
 bool PendingFile::write(const void* data, std::size_t count, std::string* error) {
-    if (!open_ || !ready_) return assets::fail(error, path_, "nothing open to write");
+    if (!open_ || !ready_) return files::fail(error, path_, "nothing open to write");
     if (!files::write(handle_, data, count)) return fail(errno_text("cannot write"), error);
     return true;
 }
@@ -175,7 +175,7 @@ bool PendingFile::prepare(const std::string& path, const std::uint8_t* data, std
 }
 
 bool PendingFile::commit(std::string* error) {
-    if (!ready_) return assets::fail(error, path_, "nothing prepared to write");
+    if (!ready_) return files::fail(error, path_, "nothing prepared to write");
     if (!finish(error)) return false;
     ready_ = false;
     if (temporary_.empty()) return true;

@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "display/palette.h"
-#include "draw/text.h"
-#include "images/compressed_screens.h"
-#include "images/objects.h"
-#include "platform/headless.h"
 #include "support/headless_fixture.h"
 #include "support/start_state.h"
+#include "tarvelix/headless.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/lowlevel/module_state.h"
-#include "display/pixels.h"
 #include "drawing_fixture.h"
 #include "tarvelix/tarvelix.h"
 

@@ -82,7 +82,7 @@ TEST_F(WholeFiles, WritesNamesUpToTheLongestLegalOne) {
     for (const std::size_t length : {249u, 250u, 255u}) {
         const std::string name = path(std::string(length, 'n'));
         std::string error;
-        ASSERT_TRUE(assets::write_file_atomically(name, {4, 5}, &error)) << length << ": " << error;
+        ASSERT_TRUE(files::write_file_atomically(name, {4, 5}, &error)) << length << ": " << error;
         EXPECT_EQ(tool_tests::read_file(name), std::string("\4\5"));
         ASSERT_EQ(unlink(name.c_str()), 0);
     }
@@ -95,13 +95,13 @@ TEST_F(WholeFiles, WritesNamesUpToTheLongestLegalOne) {
 TEST_F(WholeFiles, WritesIntoDevicesAndFifosAndNeverReplacesThem) {
     std::string error;
     ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
-    ASSERT_TRUE(assets::write_file_atomically(path("null"), {1, 2, 3}, &error)) << error;
+    ASSERT_TRUE(files::write_file_atomically(path("null"), {1, 2, 3}, &error)) << error;
     struct stat info;
     ASSERT_EQ(lstat(path("null").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to the device is still a link";
 
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0) << std::strerror(errno);
-    EXPECT_FALSE(assets::write_file_atomically(path("fifo"), {1}, &error));
+    EXPECT_FALSE(files::write_file_atomically(path("fifo"), {1}, &error));
     EXPECT_EQ(error, path("fifo") + ": cannot write: nothing reads this FIFO");
     std::string received;
     std::thread reader([&] {
@@ -114,7 +114,7 @@ TEST_F(WholeFiles, WritesIntoDevicesAndFifosAndNeverReplacesThem) {
     // The reader's open waits for a writer, the writer's needs a reader: retry until both.
     bool written = false;
     for (int attempt = 0; attempt < 500 && !written; ++attempt) {
-        written = assets::write_file_atomically(path("fifo"), {'a', 'b'}, &error);
+        written = files::write_file_atomically(path("fifo"), {'a', 'b'}, &error);
         if (!written) usleep(10000);
     }
     reader.join();
@@ -124,7 +124,7 @@ TEST_F(WholeFiles, WritesIntoDevicesAndFifosAndNeverReplacesThem) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
     ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
-    EXPECT_FALSE(assets::write_file_atomically(path("dir"), {1}, &error));
+    EXPECT_FALSE(files::write_file_atomically(path("dir"), {1}, &error));
     EXPECT_EQ(error, path("dir") + ": is a directory, not replaced");
     EXPECT_EQ(tool_tests::directory_entries(directory()),
               (std::vector<std::string>{"dir", "fifo", "null"}));
@@ -135,7 +135,7 @@ TEST_F(WholeFiles, WritesThroughALinkToTheFileItLeadsTo) {
     tool_tests::write_file(path("target"), std::string("old"));
     ASSERT_EQ(symlink("target", path("link").c_str()), 0);
     std::string error;
-    ASSERT_TRUE(assets::write_file_atomically(path("link"), {'n', 'e', 'w'}, &error)) << error;
+    ASSERT_TRUE(files::write_file_atomically(path("link"), {'n', 'e', 'w'}, &error)) << error;
     EXPECT_EQ(tool_tests::read_file(path("target")), "new");
     struct stat info;
     ASSERT_EQ(lstat(path("link").c_str(), &info), 0);
@@ -149,13 +149,13 @@ TEST_F(WholeFiles, OutputsCommittedTogetherAppearTogetherOrNotAtAll) {
     std::string error;
     for (const bool first_existed : {true, false}) {
         if (first_existed) tool_tests::write_file(path("first"), std::string("old"));
-        assets::PendingFile first, second;
+        files::PendingFile first, second;
         ASSERT_TRUE(first.prepare(path("first"), data, 1, &error)) << error;
         ASSERT_TRUE(second.prepare(path("second"), data, 1, &error)) << error;
         // The second target turns into a directory after it was checked.
         ASSERT_EQ(mkdir(path("second").c_str(), 0700), 0);
         ASSERT_EQ(mkdir(path("second/inside").c_str(), 0700), 0);
-        EXPECT_FALSE(assets::commit_together(first, second, &error));
+        EXPECT_FALSE(files::commit_together(first, second, &error));
         EXPECT_EQ(error.rfind(path("second") + ": cannot write: ", 0), 0u) << error;
         if (first_existed) {
             EXPECT_EQ(tool_tests::read_file(path("first")), "old");

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "display/lowlevel/bars.h"
-#include "display/lowlevel/image_blocks.h"
 #include "display/lowlevel/module_state.h"
-#include "display/pixels.h"
-#include "draw/ellipses.h"
-#include "draw/lines.h"
 #include "draw/text.h"
-#include "images/objects.h"
 #include "support/headless_fixture.h"
 #include "support/start_state.h"
+#include "tarvelix/tarvelix.h"
+
+using namespace tarvelix;
 
 namespace {
 
