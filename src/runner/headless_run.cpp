@@ -187,6 +187,9 @@ std::string output_over_key_script(const Options& options) {
     for (const auto& shot : options.shots) {
         if (same_file(shot.file, options.keys_file)) return over("--shot", shot.file);
     }
+    for (const auto& picture : options.pictures) {
+        if (same_file(picture.file, options.keys_file)) return over("--picture", picture.file);
+    }
     return "";
 }
 

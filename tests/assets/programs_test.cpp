@@ -43,26 +43,29 @@ long long peak_memory(const std::string& program, const std::vector<std::string>
     return static_cast<long long>(usage.ru_maxrss) * 1024;
 }
 
+// A side x side PNG of varied pixels at path. Its pixels are released on return, so that a
+// child forked afterwards does not start with them resident.
+void write_test_png(const std::string& path, int side) {
+    png_pictures::Picture picture;
+    picture.width = picture.height = side;
+    picture.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.pixels[static_cast<std::size_t>(y) * side + x] =
+                static_cast<std::uint8_t>(x * 7 + y * 3 + x / 61);
+    picture.palette.assign(768, 0);
+    std::string error;
+    ASSERT_TRUE(png_pictures::write_png(path, picture, &error)) << error;
+}
+
 // png2img and img2png hold a picture's pixels once: a 64 MiB picture takes less than
 // one and a half times that beyond what a one-pixel picture takes (before, png2img held
 // the pixels and the image file's copy of them, img2png the file and the pixels).
 TEST_F(Programs, LargePicturesAreHeldOnce) {
     constexpr int kSide = 8192;
     constexpr long long kPixels = static_cast<long long>(kSide) * kSide;
-    png_pictures::Picture picture;
-    picture.width = picture.height = kSide;
-    picture.pixels.resize(static_cast<std::size_t>(kPixels));
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
-            picture.pixels[static_cast<std::size_t>(y) * kSide + x] =
-                static_cast<std::uint8_t>(x * 7 + y * 3 + x / 61);
-    picture.palette.assign(768, 0);
-    std::string error;
-    ASSERT_TRUE(png_pictures::write_png(path("big.png"), picture, &error)) << error;
-    picture.width = picture.height = 1;
-    picture.pixels.assign(1, 0);
-    ASSERT_TRUE(png_pictures::write_png(path("small.png"), picture, &error)) << error;
-    picture.pixels = {};
+    write_test_png(path("big.png"), kSide);
+    write_test_png(path("small.png"), 1);
 
     const long long base = peak_memory(
         TARVELIX_ASSETS_PROGRAM, {"png2img", "small.png", "small.img", "small.pal"}, directory());
