@@ -20,8 +20,8 @@ void append_trace_rows(long frame, std::string* out);
 // its name only when the trace is complete (a device or FIFO is written in place).
 struct TraceFile {
     std::unique_ptr<files::PendingFile> file;  // null: no trace
-    std::string pending;                        // rows not yet written
-    std::string error;                          // the first failed write's message
+    std::string pending;                       // rows not yet written
+    std::string error;                         // the first failed write's message
 };
 
 // Starts the file and gathers the header. False with a message when it cannot be written.
