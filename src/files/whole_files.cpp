@@ -52,9 +52,9 @@ std::string unused_name_beside(const std::string& path) {
     return name;
 }
 
-// The file a symbolic link at path leads to, so that an output through a link (or
-// through /dev/stdout) replaces the file and keeps the link; path itself otherwise, and
-// for a link that leads nowhere yet.
+// The file a symbolic link at path leads to, so that an output through a link replaces
+// that file and keeps the link; path itself otherwise, and for a link that leads nowhere
+// yet.
 std::string resolved_link(const std::string& path) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
@@ -75,7 +75,7 @@ bool read_whole_file(const std::string& path, std::size_t max_bytes,
                      std::vector<std::uint8_t>* bytes, std::string* error) {
     const int handle = files::open_for_reading(path.c_str());
     if (handle == files::kNoFile) {
-        // The open refuses what is not an ordinary file; say so rather than "success".
+        // The open refuses what is not an ordinary file: say that, not what errno holds.
         struct stat info;
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
             return fail(error, path, "not an ordinary file");
