@@ -116,7 +116,11 @@ bool load_key_script(const std::string& path, KeyScript* script, std::string* er
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!files::read_whole_file(path, kLargestKeyScript, &bytes, &problem)) {
-        *error = "cannot read the key script: " + problem;
+        // "path: problem" from the reader, as "path: cannot read the key script: problem".
+        const std::string prefix = files::file_problem(path, "");
+        *error = files::file_problem(
+            path, "cannot read the key script: " +
+                      problem.substr(problem.rfind(prefix, 0) == 0 ? prefix.size() : 0));
         return false;
     }
     return parse_key_script(std::string(bytes.begin(), bytes.end()), path, script, error);

@@ -432,7 +432,10 @@ const Refusal kRefusals[] = {
      {"--frames", "00000000100000001"},
      nullptr,
      "--frames wants a number of frames, 0 to 100000000, not '00000000100000001'"},
-    {"KeyScriptFromADevice", {"--keys", "/dev/zero"}, nullptr, "/dev/zero: not an ordinary file"},
+    {"KeyScriptFromADevice",
+     {"--keys", "/dev/zero"},
+     nullptr,
+     "/dev/zero: cannot read the key script: not an ordinary file"},
     {"TraceOverTheKeyScript",
      {"--keys", "keys.txt", "--trace", "keys.txt"},
      "1 q\n",
@@ -500,13 +503,16 @@ TEST_F(HeadlessProgram, KeyScriptsThatCannotBeReadWholeAreRefused) {
     ASSERT_EQ(truncate(path("keys.txt").c_str(), (16 << 20) + 1), 0) << std::strerror(errno);
     Result r = run({"--keys", "keys.txt"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("keys.txt: too large (16777217 bytes; at most 16777216 expected)"),
+    EXPECT_NE(r.err.find("keys.txt: cannot read the key script: too large (16777217 bytes; at most "
+                         "16777216 expected)"),
               std::string::npos)
         << r.err;
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     r = run({"--keys", "fifo"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("fifo: not an ordinary file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fifo: cannot read the key script: not an ordinary file"),
+              std::string::npos)
+        << r.err;
 }
 
 // A shot or a trace that cannot be written whole (the disk full) leaves an older file of
