@@ -39,8 +39,15 @@ constexpr std::size_t kPaletteBytes = 768;
 // ----- files -----
 
 Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char chunk[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {
@@ -166,8 +173,13 @@ PngFields png_fields(fuzz::Reader& in) {
     // The pixels repeat what is left of the input.
     std::size_t got = 0;
     const std::uint8_t* pattern = in.bytes(in.left(), &got);
-    for (std::size_t i = 0; i < f.rows.size(); ++i)
-        f.rows[i] = got == 0 ? static_cast<std::uint8_t>(i * 37) : pattern[i % got];
+    if (got == 0) {
+        for (std::size_t i = 0; i < f.rows.size(); ++i)
+            f.rows[i] = static_cast<std::uint8_t>(i * 37);
+    } else {
+        for (std::size_t at = 0; at < f.rows.size(); at += got)
+            std::memcpy(f.rows.data() + at, pattern, std::min(got, f.rows.size() - at));
+    }
     return f;
 }
 
@@ -200,6 +212,8 @@ bool write_png_of(PngFields& f, Bytes* file) {
         return false;
     }
     png_set_write_fn(png, file, keep_bytes, flush_nothing);
+    // Any deflate stream will do for the reader; the fastest one saves time for the rest.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(f.width), static_cast<png_uint_32>(f.height),
                  f.bit_depth, f.colour_type,
                  f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -215,15 +229,15 @@ bool write_png_of(PngFields& f, Bytes* file) {
 
 // The palette indices the fields' rows hold, one a pixel (rows packed high bits first).
 Bytes indices_of(const PngFields& f) {
-    Bytes indices;
-    indices.reserve(static_cast<std::size_t>(f.width) * f.height);
+    Bytes indices(static_cast<std::size_t>(f.width) * f.height);
     const int mask = (1 << f.bit_depth) - 1;
+    std::uint8_t* index = indices.data();
     for (int y = 0; y < f.height; ++y) {
         const std::uint8_t* row = f.rows.data() + f.row_bytes * y;
         for (int x = 0; x < f.width; ++x) {
             const int bit = x * f.bit_depth;
             const int shift = 8 - f.bit_depth - bit % 8;
-            indices.push_back(static_cast<std::uint8_t>(row[bit / 8] >> shift & mask));
+            *index++ = static_cast<std::uint8_t>(row[bit / 8] >> shift & mask);
         }
     }
     return indices;
@@ -234,11 +248,9 @@ bool same_picture(const Picture& a, const Picture& b) {
 }
 
 // png2img and png2mca of the file at input_path(), checked against what read_png makes of
-// it: both fail when it does not read, and their files hold its pixels and palette.
-void convert_png(bool to_screen) {
-    Picture picture;
-    std::string error;
-    const bool readable = png_pictures::read_png(input_path(), &picture, &error);
+// it (readable and picture): both fail when it does not read, and their files hold its
+// pixels and palette.
+void convert_png(bool to_screen, bool readable, const Picture& picture) {
     if (readable &&
         (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height ||
          picture.palette.size() != kPaletteBytes)) {
@@ -278,7 +290,10 @@ void fuzz_raw_png(fuzz::Reader& in, bool to_screen) {
     std::size_t got = 0;
     const std::uint8_t* data = in.bytes(in.left(), &got);
     write_file(input_path(), png_with_checksums(data, got));
-    convert_png(to_screen);
+    Picture picture;
+    std::string error;
+    const bool readable = png_pictures::read_png(input_path(), &picture, &error);
+    convert_png(to_screen, readable, picture);
 }
 
 void fuzz_written_png(fuzz::Reader& in) {
@@ -301,8 +316,8 @@ void fuzz_written_png(fuzz::Reader& in) {
                           fields.height, fields.bit_depth, fields.interlaced ? ", interlaced" : "");
         }
     }
-    convert_png(false);
-    if (assets::is_screen_size(fields.width, fields.height)) convert_png(true);
+    convert_png(false, readable, picture);
+    if (assets::is_screen_size(fields.width, fields.height)) convert_png(true, readable, picture);
 }
 
 // ----- the library's own files -----

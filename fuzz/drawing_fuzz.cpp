@@ -83,9 +83,13 @@ void expect_changes_within(Session& s, std::int64_t left, std::int64_t top, std:
                            std::vector<std::size_t>* changed = nullptr) {
     constexpr std::size_t kStretch = 256;
     const std::uint8_t* before = expected_picture(s);
-    for (std::size_t start = 0; start < kBufferSize; start += kStretch) {
-        if (std::memcmp(before + start, Vesa.buffert + start, kStretch) == 0) continue;
-        for (std::size_t i = start; i < start + kStretch; ++i) {
+    // Only the bytes the call may change: a change anywhere else shows in a later
+    // comparison of the picture.
+    const std::size_t first = s.expected.changes_first, end = s.expected.changes_end;
+    for (std::size_t start = first; start < end; start += kStretch) {
+        const std::size_t stop = std::min(start + kStretch, end);
+        if (std::memcmp(before + start, Vesa.buffert + start, stop - start) == 0) continue;
+        for (std::size_t i = start; i < stop; ++i) {
             if (before[i] == Vesa.buffert[i]) continue;
             const std::int64_t column = static_cast<std::int64_t>(i % Vesa.xsize);
             const std::int64_t row = static_cast<std::int64_t>(i / Vesa.xsize);
@@ -117,11 +121,20 @@ void check(Session& s) {
     fuzz::check_state(s.expected, s.call);
 }
 
+// The next call may change the rows top to bottom of the picture, or any byte of it.
+void may_change_rows(Session& s, std::int64_t top, std::int64_t bottom) {
+    fuzz::expect_row_changes(&s.expected, top, bottom, s.call);
+}
+void may_change_picture(Session& s) {
+    fuzz::expect_changes(&s.expected, 0, kBufferSize, s.call);
+}
+
 // ----- pixels -----
 
 void call_putpixel(Reader& in, Session& s) {
     const int x = in.coordinate(), y = in.coordinate(), c = static_cast<int>(in.u32());
     describe(s, "putpixel(%d, %d, %d)", x, y, c);
+    may_change_rows(s, y, y);
     putpixel(x, y, c);
     if (s.plain) {
         fuzz::model_pixel(expected_picture(s), x, y, static_cast<std::uint8_t>(c));
@@ -131,8 +144,16 @@ void call_putpixel(Reader& in, Session& s) {
     check(s);
 }
 
-// The low-level writers called directly: exact where the writer's row length is the
-// picture's, otherwise anywhere in the buffer.
+// Where a fixed-width writer with rows of row_length bytes puts (x, y): a column within
+// the row, a row within Vesa.ysize and a byte within the buffer; -1 for nowhere.
+std::int64_t fixed_writer_offset(int x, int y, int row_length) {
+    if (x < 0 || y < 0 || x >= row_length || y >= Vesa.ysize) return -1;
+    const std::int64_t offset = std::int64_t{y} * row_length + x;
+    return offset < kBufferSize ? offset : -1;
+}
+
+// The low-level writers called directly, their pixel foreseen in every plain state: the
+// clip writer's on the picture, a fixed-width writer's by its own row length.
 void call_pixel_writer(Reader& in, Session& s) {
     struct Writer {
         const char* name;
@@ -147,11 +168,21 @@ void call_pixel_writer(Reader& in, Session& s) {
     const int x = in.coordinate(), y = in.coordinate();
     const std::uint8_t c = in.byte();
     describe(s, "%s(%d, %d, %d)", writer.name, x, y, c);
+    const std::int64_t offset =
+        writer.row_length == 0 ? -1 : fixed_writer_offset(x, y, writer.row_length);
+    if (writer.row_length == 0) {
+        may_change_rows(s, y, y);
+    } else if (offset >= 0) {
+        fuzz::expect_changes(&s.expected, static_cast<std::size_t>(offset),
+                             static_cast<std::size_t>(offset) + 1, s.call);
+    }
     writer.write(x, y, c);
-    if (s.plain && (writer.row_length == 0 || writer.row_length == Vesa.xsize)) {
-        fuzz::model_pixel(expected_picture(s), x, y, c);
-    } else {
+    if (!s.plain) {
         fuzz::accept_buffer(&s.expected);
+    } else if (writer.row_length == 0) {
+        fuzz::model_pixel(expected_picture(s), x, y, c);
+    } else if (offset >= 0) {
+        expected_picture(s)[offset] = c;
     }
     check(s);
 }
@@ -172,6 +203,7 @@ void call_memb(Reader& in, Session& s) {
     const std::uint32_t offset = in.u32() % kBufferSize;
     const std::uint8_t value = in.byte();
     describe(s, "MEMB(buffer + %u, %d)", offset, value);
+    fuzz::expect_changes(&s.expected, offset, offset + 1, s.call);
     MEMB(Vesa.buffert + offset, value);
     expected_picture(s)[offset] = value;
     check(s);
@@ -180,6 +212,7 @@ void call_memb(Reader& in, Session& s) {
 void call_cls(Reader& in, Session& s) {
     const std::uint8_t col = in.byte();
     describe(s, "cls(%d)", col);
+    may_change_picture(s);
     cls(col);
     // The first bufsize bytes, in every state: bufsize is always a mode's picture or 0.
     std::memset(expected_picture(s), col, static_cast<std::size_t>(Vesa.bufsize));
@@ -195,6 +228,7 @@ void call_line(Reader& in, Session& s) {
     const auto y2 = static_cast<std::int16_t>(in.coordinate());
     const std::uint8_t c = in.byte();
     describe(s, "line(%d, %d, %d, %d, %d)", x1, y1, x2, y2, c);
+    may_change_rows(s, std::min(y1, y2) - 1, std::max(y1, y2) + 1);
     line(x1, y1, x2, y2, c);
     if (!s.plain) {
         accept_unforeseen_pixels(s);
@@ -219,12 +253,13 @@ void call_rectangle(Reader& in, Session& s) {
               y2 = in.coordinate();
     const std::uint8_t c = in.byte();
     describe(s, "rectangle(%d, %d, %d, %d, %d)", x1, y1, x2, y2, c);
+    const int ay = static_cast<std::int16_t>(y1), by = static_cast<std::int16_t>(y2);
+    may_change_rows(s, std::min(ay, by), std::max(ay, by));
     rectangle(x1, y1, x2, y2, c);
     if (s.plain) {
         // Its edges are horizontal and vertical lines between the corners narrowed to
         // 16 bits: exactly the ring of the box, where it lies on the screen.
         const int ax = static_cast<std::int16_t>(x1), bx = static_cast<std::int16_t>(x2);
-        const int ay = static_cast<std::int16_t>(y1), by = static_cast<std::int16_t>(y2);
         const int left = std::min(ax, bx), right = std::max(ax, bx);
         const int top = std::min(ay, by), bottom = std::max(ay, by);
         std::uint8_t* picture = expected_picture(s);
@@ -257,6 +292,7 @@ void call_bar(Reader& in, Session& s) {
     auto y2 = static_cast<std::int16_t>(in.coordinate());
     const std::uint8_t c = in.byte();
     describe(s, "bar(%d, %d, %d, %d, %d)", x1, y1, x2, y2, c);
+    may_change_rows(s, std::min(y1, y2), std::max(y1, y2));
     bar(x1, y1, x2, y2, c);
     if (s.plain) {
         if (x1 > x2) std::swap(x1, x2);
@@ -277,6 +313,7 @@ void call_horline(Reader& in, Session& s) {
     const auto y = static_cast<std::int16_t>(in.coordinate());
     const std::uint8_t c = in.byte();
     describe(s, "HORLINE(%d, %d, %d, %d)", xa, xb, y, c);
+    may_change_rows(s, y, y);
     HORLINE(xa, xb, y, c);
     if (s.plain) {
         // The span between the ends, cut at column 0 and at the right edge; nothing on a
@@ -319,12 +356,24 @@ void check_mirrored(Session& s, int x1, int y1, const std::vector<std::size_t>& 
     }
 }
 
+// The offsets are rounded in single precision: past 2^24 they can reach a little beyond
+// the radius.
+std::int64_t ellipse_margin(int xa, int ya) {
+    return 1 + (std::max(xa, ya) >> 22);
+}
+
+// The rows an ellipse with centre row y1 and these radii may change: none without a
+// positive radius each way.
+void may_change_ellipse(Session& s, int y1, int xa, int ya) {
+    if (xa <= 0 || ya <= 0) return;
+    const std::int64_t margin = ellipse_margin(xa, ya);
+    may_change_rows(s, std::int64_t{y1} - ya - margin, std::int64_t{y1} + ya + margin);
+}
+
 void draw_ellipse(Session& s, int x1, int y1, int xa, int ya, std::uint8_t col) {
     if (s.plain) {
         if (xa > 0 && ya > 0) {
-            // The offsets are rounded in single precision: past 2^24 they can reach a
-            // little beyond the radius.
-            const std::int64_t margin = 1 + (std::max(xa, ya) >> 22);
+            const std::int64_t margin = ellipse_margin(xa, ya);
             std::vector<std::size_t> changed;
             expect_changes_within(s, std::int64_t{x1} - xa - margin, std::int64_t{y1} - ya - margin,
                                   std::int64_t{x1} + xa + margin, std::int64_t{y1} + ya + margin,
@@ -355,6 +404,7 @@ void call_ellipse(Reader& in, Session& s) {
     const int x1 = in.coordinate(), y1 = in.coordinate(), xa = in.extent(), ya = in.extent();
     const std::uint8_t col = in.byte();
     describe(s, "ellipse(%d, %d, %d, %d, %d)", x1, y1, xa, ya, col);
+    may_change_ellipse(s, y1, xa, ya);
     ellipse(x1, y1, xa, ya, col);
     draw_ellipse(s, x1, y1, xa, ya, col);
 }
@@ -363,30 +413,44 @@ void call_circle(Reader& in, Session& s) {
     const int x1 = in.coordinate(), y1 = in.coordinate(), r = in.extent();
     const std::uint8_t col = in.byte();
     describe(s, "circle(%d, %d, %d, %d)", x1, y1, r, col);
+    may_change_ellipse(s, y1, r, r);
     circle(x1, y1, r, col);
     draw_ellipse(s, x1, y1, r, r, col);
 }
 
 // ----- flood fill -----
 
-// The 4-connected region of the start pixel's colour painted c, worked out breadth first.
+// The 4-connected region of the start pixel's colour painted c, worked out a row span at
+// a time: a seed's span is widened left and right as far as the colour goes and painted,
+// and every run of that colour in the rows above and below the span gets a seed.
 void model_fill(std::uint8_t* picture, int sx, int sy, std::uint8_t c) {
     const int width = Vesa.xsize, height = Vesa.ysize;
     const std::uint8_t from = picture[sy * width + sx];
-    std::vector<int> pending{sy * width + sx};
-    picture[sy * width + sx] = c;
-    while (!pending.empty()) {
-        const int at = pending.back();
-        pending.pop_back();
-        const int x = at % width, y = at / width;
-        const int neighbours[4][2] = {{x + 1, y}, {x, y + 1}, {x - 1, y}, {x, y - 1}};
-        for (const auto& n : neighbours) {
-            if (n[0] < 0 || n[1] < 0 || n[0] >= width || n[1] >= height) continue;
-            const int index = n[1] * width + n[0];
-            if (picture[index] != from) continue;
-            picture[index] = c;
-            pending.push_back(index);
+    // Every seed is a pixel of the old colour, painted when its span is; a pixel has at
+    // most two seeds (from the rows above and below), so room for two per pixel suffices.
+    static std::vector<int> seeds(2 * kBufferSize + 1);
+    std::size_t count = 0;
+    seeds[count++] = sy * width + sx;
+    const auto seed_runs = [&](int row, int left, int right) {
+        if (row < 0 || row >= height) return;
+        const std::uint8_t* line = picture + static_cast<std::size_t>(row) * width;
+        for (int x = left; x <= right; ++x) {
+            if (line[x] != from) continue;
+            seeds[count++] = row * width + x;
+            while (x <= right && line[x] == from) ++x;
         }
+    };
+    while (count > 0) {
+        const int at = seeds[--count];
+        if (picture[at] != from) continue;
+        const int y = at / width;
+        std::uint8_t* line = picture + static_cast<std::size_t>(y) * width;
+        int left = at % width, right = left;
+        while (left > 0 && line[left - 1] == from) --left;
+        while (right + 1 < width && line[right + 1] == from) ++right;
+        std::memset(line + left, c, static_cast<std::size_t>(right - left + 1));
+        seed_runs(y - 1, left, right);
+        seed_runs(y + 1, left, right);
     }
 }
 
@@ -394,6 +458,7 @@ void call_fill(Reader& in, Session& s) {
     const int sx = in.coordinate(), sy = in.coordinate();
     const std::uint8_t c = in.byte();
     describe(s, "fill(%d, %d, %d)", sx, sy, c);
+    may_change_picture(s);
     const int failure_pending = fuzz::allocations_before_failure();
     const std::uint8_t result = fill(sx, sy, c);
     if (s.plain) {
@@ -435,6 +500,7 @@ void call_printchar(Reader& in, Session& s) {
     const int x = in.coordinate(), y = in.coordinate();
     const std::uint8_t asci = in.byte(), color = in.byte();
     describe(s, "printchar(%d, %d, %d, %d)", x, y, asci, color);
+    may_change_rows(s, y, std::int64_t{y} + 7);
     printchar(x, y, asci, color);
     if (s.plain) {
         fuzz::model_printchar(expected_picture(s), x, y, asci, color);
@@ -451,6 +517,7 @@ void call_textxy(Reader& in, Session& s) {
     const std::uint8_t* text = in.bytes(in.byte() % (kLongestText + 1), &length);
     const auto string = fuzz::c_string(text, length);
     describe(s, "textxy(%d, %d, %zu bytes, %d)", sx, sy, length, color);
+    may_change_rows(s, sy, std::int64_t{sy} + 7);
     textxy(sx, sy, string.get(), color);
     if (s.plain) {
         fuzz::model_textxy(expected_picture(s), sx, sy, string.get(), color);
@@ -461,6 +528,13 @@ void call_textxy(Reader& in, Session& s) {
 }
 
 // ----- images -----
+
+// The rows an image block drawn with its top row at y may change (its header's height).
+void may_change_image_rows(Session& s, int y, const std::uint8_t* block) {
+    if (block == nullptr) return;
+    const int height = block[2] | block[3] << 8;
+    may_change_rows(s, y, std::int64_t{y} + height - 1);
+}
 
 int slot_number(Reader& in) {
     return kSlots[in.byte() % (sizeof kSlots / sizeof kSlots[0])];
@@ -529,7 +603,8 @@ void call_prepare_slot(Reader& in, Session& s) {
     obj[n][2] = static_cast<std::uint8_t>(height);
     obj[n][3] = static_cast<std::uint8_t>(height >> 8);
     const std::uint8_t first = in.byte(), step = in.byte();
-    for (std::size_t i = kHeaderBytes; i < obj_bytes(n); ++i)
+    const std::size_t bytes = obj_bytes(n);
+    for (std::size_t i = kHeaderBytes; i < bytes; ++i)
         obj[n][i] = static_cast<std::uint8_t>(first + step * i);
 }
 
@@ -546,9 +621,19 @@ void call_own_block_in_slot(Reader& in, Session& s) {
     block[1] = static_cast<std::uint8_t>(width >> 8);
     block[2] = static_cast<std::uint8_t>(height);
     block[3] = static_cast<std::uint8_t>(height >> 8);
+    // Pixels that differ along a row and from row to row: each row a stretch of one
+    // pattern, from an offset that changes from row to row.
+    static const std::vector<std::uint8_t> pattern = [] {
+        std::vector<std::uint8_t> bytes(1200 + 256);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 97);
+        return bytes;
+    }();
     const std::uint8_t first = in.byte();
-    for (std::size_t i = kHeaderBytes; i < bytes; ++i)
-        block[i] = static_cast<std::uint8_t>(first + i * 13 + i / width);
+    for (std::size_t row = 0; row < height; ++row) {
+        std::memcpy(block + kHeaderBytes + row * width, pattern.data() + (first + row * 7) % 256,
+                    width);
+    }
     obj[n] = block;
     fuzz::accept_slot(&s.expected, n);
 }
@@ -557,6 +642,7 @@ void call_putimage(Reader& in, Session& s) {
     const int x1 = in.coordinate(), y1 = in.coordinate(), n = slot_number(in);
     describe(s, "putimage(%d, %d, slot %d)", x1, y1, n);
     const std::uint8_t* block = valid_slot(n) ? obj[n] : nullptr;
+    may_change_image_rows(s, y1, block);
     const int result = putimage(x1, y1, n);
     const int want = fuzz::model_putimage_result(x1, y1, block);
     if (result != want) finding("%s returned %d, not %d", s.call, result, want);
@@ -590,6 +676,7 @@ void call_low_putimage(Reader& in, Session& s) {
     if (length > 0) std::memcpy(block, content.data(), length);
     describe(s, "_putimage(%d, %d, block of %zu bytes%s)", x, y, length,
              trusted ? ", trusting its header" : "");
+    may_change_image_rows(s, y, length >= kHeaderBytes ? block : nullptr);
     if (trusted) {
         _putimage(x, y, block);
     } else {
@@ -667,15 +754,25 @@ void call_getpart(Reader& in, Session& s) {
     std::memset(destination, kUntouched, room);
     GETPART(first, static_cast<int>(last), destination);
     // Run byte i is buffer byte first + i; the bytes of the run outside the buffer stay.
-    for (std::int64_t i = 0; i < length; ++i) {
-        const std::int64_t offset = first + i;
-        const bool inside = offset >= 0 && offset < kBufferSize;
-        const std::uint8_t want = inside ? Vesa.buffert[offset] : kUntouched;
-        if (destination[i] != want) {
-            finding("%s: run byte %lld is %d, not %d", s.call, static_cast<long long>(i),
-                    destination[i], want);
+    const std::int64_t inside_first = std::clamp<std::int64_t>(-std::int64_t{first}, 0, length);
+    const std::int64_t inside_end =
+        std::clamp<std::int64_t>(kBufferSize - std::int64_t{first}, inside_first, length);
+    const auto report = [&](std::int64_t i, std::uint8_t want) {
+        finding("%s: run byte %lld is %d, not %d", s.call, static_cast<long long>(i),
+                destination[i], want);
+    };
+    for (std::int64_t i = 0; i < inside_first; ++i)
+        if (destination[i] != kUntouched) report(i, kUntouched);
+    if (inside_first < inside_end) {
+        const std::uint8_t* source = Vesa.buffert + (first + inside_first);
+        if (std::memcmp(destination + inside_first, source,
+                        static_cast<std::size_t>(inside_end - inside_first)) != 0) {
+            for (std::int64_t i = inside_first; i < inside_end; ++i)
+                if (destination[i] != source[i - inside_first]) report(i, source[i - inside_first]);
         }
     }
+    for (std::int64_t i = inside_end; i < length; ++i)
+        if (destination[i] != kUntouched) report(i, kUntouched);
     std::free(destination);
     check(s);
 }
@@ -745,7 +842,8 @@ void call_update(Reader&, Session& s) {
     if (s.plain) {
         // The picture reaches video memory from its start; the rest of the last window
         // stays as it was.
-        std::memcpy(s.expected.video.data(), Vesa.buffert, static_cast<std::size_t>(Vesa.bufsize));
+        std::memcpy(fuzz::expected_video(&s.expected), Vesa.buffert,
+                    static_cast<std::size_t>(Vesa.bufsize));
     } else {
         fuzz::accept_video(&s.expected);
         fuzz::accept_error(&s.expected, s.call, {kUpdateError});
@@ -757,24 +855,18 @@ void call_fail_allocation(Reader& in, Session&) {
     fuzz::fail_allocation(1 + in.byte() % 3);
 }
 
-// The low-level module's limits set by hand, as a caller of setmax may: any values whose
-// rows lie in the buffer (or that clip everything away); the pixels of later calls are then
-// not foreseen.
+// The low-level module's limits set by hand, as a caller of setmax may: any values, rows
+// past the buffer too, which no routine may then write or read past; the pixels of later
+// calls are not foreseen.
 void call_setmax(Reader& in, Session& s) {
     const int largest_column = in.coordinate(), largest_row = in.coordinate();
-    const auto columns = static_cast<std::int16_t>(largest_column);
-    const auto rows = static_cast<std::int16_t>(largest_row);
-    const auto row_length = static_cast<std::uint32_t>(largest_column) + 1;
-    const bool fits = columns < 0 || rows < 0 ||
-                      std::int64_t{rows} * row_length + columns < std::int64_t{kBufferSize};
-    if (!fits) return;
     describe(s, "setmax(%d, %d)", largest_column, largest_row);
     setmax(largest_column, largest_row);
     s.plain = false;
     fuzz::expect_any_pixels(&s.expected);
-    s.expected.clipx = columns;
-    s.expected.clipy = rows;
-    s.expected.scanline = row_length;
+    s.expected.clipx = static_cast<std::int16_t>(largest_column);
+    s.expected.clipy = static_cast<std::int16_t>(largest_row);
+    s.expected.scanline = static_cast<std::uint32_t>(largest_column) + 1;
     check(s);
 }
 

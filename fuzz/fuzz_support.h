@@ -35,9 +35,11 @@ void start_mode(std::uint8_t index);
 bool start_display(std::uint8_t choice);
 
 // How the harness's allocation hook behaves: an allocation above this many bytes fails
-// (a machine with a fixed amount of memory, and no fuzz input asks for gigabytes), and
-// fail_allocation(n) makes the n-th allocation from now fail (1: the next one).
-constexpr std::size_t kLargestAllocation = std::size_t{64} << 20;
+// (a machine with a fixed amount of memory; a capture of the largest picture takes
+// 768 KB and each of the fill's two stacks 1.5 MB, so nothing the library draws with
+// comes near it, while zeroing larger image blocks would cost more than the rest of an
+// input), and fail_allocation(n) makes the n-th allocation from now fail (1: the next).
+constexpr std::size_t kLargestAllocation = std::size_t{2} << 20;
 void fail_allocation(int n);
 // Allocations left up to and including the one made to fail; 0 when none is.
 int allocations_before_failure();

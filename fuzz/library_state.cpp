@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/lowlevel/module_state.h"
@@ -21,12 +23,26 @@ constexpr std::size_t kBufferOffset = offsetof(vesainfo, buffert);
 constexpr std::size_t kErrorOffset = offsetof(vesainfo, errormsg);
 constexpr std::size_t kErrorBytes = sizeof(Vesa.errormsg);
 
-// The record's bytes with errormsg's bytes zeroed: the text is compared on its own.
-std::vector<std::uint8_t> vesa_bytes() {
-    const auto* start = reinterpret_cast<const std::uint8_t*>(&Vesa);
-    std::vector<std::uint8_t> bytes(start, start + sizeof Vesa);
-    std::memset(bytes.data() + kErrorOffset, 0, kErrorBytes);
-    return bytes;
+// Whether every check compares the whole picture (see library_state.h).
+bool every_call_compares_all() {
+    static const bool all = std::getenv("TARVELIX_FUZZ_EVERY_CALL") != nullptr;
+    return all;
+}
+
+// The record's bytes with errormsg's bytes zeroed: the text is compared on its own. The
+// buffer's bytes too unless with_buffer is false.
+void take_vesa_bytes(std::vector<std::uint8_t>* bytes, bool with_buffer) {
+    bytes->resize(sizeof Vesa);
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&Vesa);
+    if (with_buffer) {
+        std::memcpy(bytes->data(), record, sizeof Vesa);
+    } else {
+        std::memcpy(bytes->data(), record, kBufferOffset);
+        std::memcpy(bytes->data() + kBufferOffset + kBufferSize,
+                    record + kBufferOffset + kBufferSize,
+                    sizeof Vesa - kBufferOffset - kBufferSize);
+    }
+    std::memset(bytes->data() + kErrorOffset, 0, kErrorBytes);
 }
 
 bool same_text(const char* a, const char* b) {
@@ -64,21 +80,33 @@ void check_bytes(const std::uint8_t* expected, const std::uint8_t* found, std::s
     finding("%s: byte %zu of %s changed from %d to %d", call, i, what, expected[i], found[i]);
 }
 
+void check_zero(const std::uint8_t* found, std::size_t count, const char* call, const char* what) {
+    static const std::uint8_t kZeros[1 << 14] = {};
+    for (std::size_t done = 0; done < count; done += sizeof kZeros) {
+        const std::size_t part = std::min(sizeof kZeros, count - done);
+        if (std::memcmp(found + done, kZeros, part) != 0) {
+            check_bytes(kZeros, found + done, part, call, what);
+        }
+    }
+}
+
 bool same_zone(const zonetype& a, const zonetype& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.ret == b.ret;
 }
 
 }  // namespace
 
-void expect_current_state(ExpectedState* expected) {
-    expected->vesa = vesa_bytes();
+namespace {
+
+void expect_state(ExpectedState* expected, bool buffer_zero) {
+    take_vesa_bytes(&expected->vesa, !buffer_zero);
+    expected->buffer_zero = buffer_zero;
     expected->errormsg = Vesa.errormsg;
     expected->drawbuf = drawbuf;
     expected->clipx = clipx;
     expected->clipy = clipy;
     expected->scanline = scanline;
-    expected->video.assign(headless::video_memory(),
-                           headless::video_memory() + platform::kVideoMemorySize);
+    expected->video_zero = true;
     expected->registers.assign(headless::colour_registers(),
                                headless::colour_registers() + platform::kPaletteBytes);
     std::memcpy(expected->font, t_buffert, sizeof t_buffert);
@@ -90,6 +118,17 @@ void expect_current_state(ExpectedState* expected) {
     expected->stack_y = stack_y;
     expected->sco = sco;
     expected->any_pixels = false;
+    expected->changes_first = expected->changes_end = 0;
+}
+
+}  // namespace
+
+void expect_current_state(ExpectedState* expected) {
+    expect_state(expected, false);
+}
+
+void expect_start_state(ExpectedState* expected) {
+    expect_state(expected, true);
 }
 
 namespace {
@@ -111,16 +150,43 @@ std::size_t picture_bytes() {
     return std::min<std::size_t>(static_cast<std::size_t>(Vesa.bufsize), kBufferSize);
 }
 
-void check_everything_but_video(const ExpectedState& expected, const char* call,
-                                bool whole_buffer) {
-    check_vesa_bytes(expected, 0, kBufferOffset, call);
-    if (!expected.any_pixels) {
-        const std::size_t picture = picture_bytes();
-        check_vesa_bytes(expected, kBufferOffset, kBufferOffset + picture, call);
-        if (whole_buffer) {
-            check_vesa_bytes(expected, kBufferOffset + picture, kBufferOffset + kBufferSize, call);
-        }
+// Compares the buffer's bytes from start to end (offsets into the buffer).
+void check_buffer_range(const ExpectedState& expected, std::size_t start, std::size_t end,
+                        const char* call) {
+    if (start >= end) return;
+    if (!expected.buffer_zero) {
+        check_vesa_bytes(expected, kBufferOffset + start, kBufferOffset + end, call);
+        return;
     }
+    static const std::uint8_t kZeros[1 << 14] = {};
+    for (std::size_t at = start; at < end; at += sizeof kZeros) {
+        const std::size_t part = std::min(sizeof kZeros, end - at);
+        if (std::memcmp(Vesa.buffert + at, kZeros, part) == 0) continue;
+        std::size_t i = at;
+        while (Vesa.buffert[i] == 0) ++i;
+        report_vesa_difference(kBufferOffset + i, call, 0, Vesa.buffert[i]);
+    }
+}
+
+// The bytes of the buffer compared by check_state: those the call may change, or the whole
+// picture.
+void check_buffer(const ExpectedState& expected, const char* call, bool whole_buffer) {
+    if (expected.any_pixels) return;
+    const std::size_t picture = picture_bytes();
+    if (whole_buffer) {
+        check_buffer_range(expected, 0, kBufferSize, call);
+    } else if (every_call_compares_all()) {
+        check_buffer_range(expected, 0, picture, call);
+    } else {
+        check_buffer_range(expected, std::min(expected.changes_first, picture),
+                           std::min(expected.changes_end, picture), call);
+    }
+}
+
+void check_everything_but_video(ExpectedState& expected, const char* call, bool whole_buffer) {
+    check_vesa_bytes(expected, 0, kBufferOffset, call);
+    check_buffer(expected, call, whole_buffer);
+    expected.changes_first = expected.changes_end = 0;
     check_vesa_bytes(expected, kBufferOffset + kBufferSize, kErrorOffset, call);
     check_vesa_bytes(expected, kErrorOffset + kErrorBytes, sizeof Vesa, call);
     if (!same_text(expected.errormsg, Vesa.errormsg)) {
@@ -135,8 +201,10 @@ void check_everything_but_video(const ExpectedState& expected, const char* call,
                 call, "the colour registers");
     check_bytes(expected.font, t_buffert, sizeof t_buffert, call, "t_buffert");
     check_equal(expected.textloaded, textloaded, call, "textloaded");
-    for (int n = 0; n < kObjectSlots; ++n) {
-        if (expected.slots[n] != obj[n]) finding("%s: image slot %d changed", call, n);
+    if (std::memcmp(expected.slots, obj, sizeof obj) != 0) {
+        for (int n = 0; n < kObjectSlots; ++n) {
+            if (expected.slots[n] != obj[n]) finding("%s: image slot %d changed", call, n);
+        }
     }
     check_equal(expected.zoneco, zoneco, call, "zoneco");
     for (int n = 0; n < kZoneCount; ++n) {
@@ -153,18 +221,50 @@ void expect_any_pixels(ExpectedState* expected) {
     expected->any_pixels = true;
 }
 
-void check_state(const ExpectedState& expected, const char* call) {
+void expect_changes(ExpectedState* expected, std::size_t first, std::size_t end, const char* call) {
+    if (first >= end) return;
+    if (!expected->any_pixels) {
+        char before[300];
+        std::snprintf(before, sizeof before, "a call before %s", call);
+        const std::size_t picture = picture_bytes();
+        check_buffer_range(*expected, std::min(first, picture), std::min(end, picture), before);
+    }
+    expected->changes_first = first;
+    expected->changes_end = end;
+}
+
+void expect_row_changes(ExpectedState* expected, std::int64_t top, std::int64_t bottom,
+                        const char* call) {
+    const std::int64_t rows = Vesa.xsize > 0 ? Vesa.ysize : 0;
+    top = std::max<std::int64_t>(top, 0);
+    bottom = std::min<std::int64_t>(bottom, rows - 1);
+    if (top > bottom) return;
+    const auto width = static_cast<std::size_t>(Vesa.xsize);
+    expect_changes(expected, static_cast<std::size_t>(top) * width,
+                   static_cast<std::size_t>(bottom + 1) * width, call);
+}
+
+void check_state(ExpectedState& expected, const char* call) {
     check_everything_but_video(expected, call, false);
 }
 
-void check_whole_state(const ExpectedState& expected, const char* call) {
+void check_whole_state(ExpectedState& expected, const char* call) {
     check_everything_but_video(expected, call, true);
-    check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
-                "video memory");
+    if (expected.video_zero) {
+        check_zero(headless::video_memory(), platform::kVideoMemorySize, call, "video memory");
+    } else {
+        check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
+                    "video memory");
+    }
 }
 
 std::uint8_t* expected_buffer(ExpectedState* expected) {
-    return expected->vesa.data() + kBufferOffset;
+    std::uint8_t* buffer = expected->vesa.data() + kBufferOffset;
+    if (expected->buffer_zero) {
+        std::memset(buffer, 0, kBufferSize);
+        expected->buffer_zero = false;
+    }
+    return buffer;
 }
 
 void accept_buffer(ExpectedState* expected) {
@@ -176,7 +276,18 @@ void accept_buffer_byte(ExpectedState* expected, std::size_t offset) {
 }
 
 void accept_video(ExpectedState* expected) {
-    std::memcpy(expected->video.data(), headless::video_memory(), expected->video.size());
+    expected->video.resize(platform::kVideoMemorySize);
+    std::memcpy(expected->video.data(), headless::video_memory(), platform::kVideoMemorySize);
+    expected->video_zero = false;
+}
+
+std::uint8_t* expected_video(ExpectedState* expected) {
+    if (expected->video_zero) {
+        expected->video.resize(platform::kVideoMemorySize);
+        std::memset(expected->video.data(), 0, platform::kVideoMemorySize);
+        expected->video_zero = false;
+    }
+    return expected->video.data();
 }
 
 void accept_error(ExpectedState* expected, const char* call,

@@ -15,7 +15,7 @@ using namespace tarvelix;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_mode(1);
     static fuzz::ExpectedState expected;
-    fuzz::expect_current_state(&expected);
+    fuzz::expect_start_state(&expected);
     load_pal(fuzz::write_input_file(data, size).c_str());
     const std::size_t supplied = std::min<std::size_t>(size, kPaletteSize);
     for (std::size_t i = 0; i < supplied; ++i)

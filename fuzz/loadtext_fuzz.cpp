@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plain = fuzz::start_display(in.byte());
     if (in.byte() % 2 == 1) load_earlier_font();
     static fuzz::ExpectedState expected;
-    fuzz::expect_current_state(&expected);
+    fuzz::expect_start_state(&expected);
     if (!plain) fuzz::expect_any_pixels(&expected);
     load_font(in, expected);
 
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto string = fuzz::c_string(text, length);
         char call[100];
         std::snprintf(call, sizeof call, "textxy(%d, %d, %zu bytes, %d)", sx, sy, length, color);
+        fuzz::expect_row_changes(&expected, sy, std::int64_t{sy} + 7, call);
         textxy(sx, sy, string.get(), color);
         if (plain) {
             fuzz::model_textxy(fuzz::expected_buffer(&expected), sx, sy, string.get(), color);

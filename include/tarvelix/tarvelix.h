@@ -2,6 +2,11 @@
 // on a machine that emulates a PC's video card; a program links Tarvelix::core and one machine,
 // Tarvelix::headless (memory only) or Tarvelix::sdl (a window). Colours are palette indices 0
 // to 255; x grows to the right and y downwards from (0, 0) at the top-left corner.
+//
+// No routine writes or reads outside the kBufferSize bytes of Vesa.buffert, whatever clip
+// limits and row length were set by hand with setmax: the pixels that would lie past the
+// buffer are left out, and a capture keeps only the rows that lie wholly inside. The
+// limits the mode set-up makes all lie inside the buffer.
 #pragma once
 
 #include <cstddef>

@@ -111,7 +111,8 @@ bool img2png(const Arguments& a, std::ostream&, std::string* error) {
     if (!files::read_whole_file(a[0], kLargestImage, &bytes, error)) return false;
     png_pictures::Picture picture;
     std::string problem;
-    if (!decode_image_file(bytes, &picture, &problem)) return problem_in(a[0], problem, error);
+    if (!decode_image_file(std::move(bytes), &picture, &problem))
+        return problem_in(a[0], problem, error);
     if (!read_palette(a[1], &palette, error)) return false;
     picture.palette = png_pictures::widen_palette(palette.data());
     return png_pictures::write_png(a[2], picture, error);
@@ -126,13 +127,16 @@ bool png2img(const Arguments& a, std::ostream&, std::string* error) {
                               " pixels, an image holds at most 65535 x 65535",
                           error);
     }
-    const std::vector<std::uint8_t> image = encode_image_file(picture);
+    // The image file is its header and the picture's own pixels, written one after the
+    // other, so that a large picture is not held twice.
+    const std::vector<std::uint8_t> header = image_file_header(picture);
     const std::vector<std::uint8_t> palette = narrow_palette(picture.palette);
-    // Both files are written before either appears.
+    // Both files are written before either appears, and both appear or neither.
     files::PendingFile image_file, palette_file;
-    return image_file.prepare(a[1], image.data(), image.size(), error) &&
+    return image_file.open(a[1], error) && image_file.write(header.data(), header.size(), error) &&
+           image_file.write(picture.pixels.data(), picture.pixels.size(), error) &&
            palette_file.prepare(a[2], palette.data(), palette.size(), error) &&
-           image_file.commit(error) && palette_file.commit(error);
+           files::commit_together(image_file, palette_file, error);
 }
 
 bool mca2png(const Arguments& a, std::ostream&, std::string* error) {

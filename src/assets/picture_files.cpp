@@ -30,7 +30,7 @@ std::string size_text(std::uint64_t width, std::uint64_t height) {
 
 }  // namespace
 
-bool decode_image_file(const std::vector<std::uint8_t>& bytes, png_pictures::Picture* picture,
+bool decode_image_file(std::vector<std::uint8_t> bytes, png_pictures::Picture* picture,
                        std::string* problem) {
     if (bytes.size() < kImageHeaderBytes) {
         *problem = "truncated: " + std::to_string(bytes.size()) +
@@ -49,19 +49,25 @@ bool decode_image_file(const std::vector<std::uint8_t>& bytes, png_pictures::Pic
                    std::to_string(bytes.size() - kImageHeaderBytes);
         return false;
     }
+    // The pixels moved to the front of the same block, which then ends after them.
+    bytes.erase(bytes.begin(), bytes.begin() + kImageHeaderBytes);
+    bytes.resize(pixels);
     picture->width = width;
     picture->height = height;
-    picture->pixels.assign(bytes.begin() + kImageHeaderBytes,
-                           bytes.begin() + static_cast<std::ptrdiff_t>(kImageHeaderBytes + pixels));
+    picture->pixels = std::move(bytes);
     picture->palette.clear();
     return true;
 }
 
-std::vector<std::uint8_t> encode_image_file(const png_pictures::Picture& picture) {
+std::vector<std::uint8_t> image_file_header(const png_pictures::Picture& picture) {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(kImageHeaderBytes + picture.pixels.size());
     append16(&bytes, picture.width);
     append16(&bytes, picture.height);
+    return bytes;
+}
+
+std::vector<std::uint8_t> encode_image_file(const png_pictures::Picture& picture) {
+    std::vector<std::uint8_t> bytes = image_file_header(picture);
     bytes.insert(bytes.end(), picture.pixels.begin(), picture.pixels.end());
     return bytes;
 }

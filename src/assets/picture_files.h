@@ -21,9 +21,14 @@ constexpr int kSwatchCell = 16;  // a swatch shows each entry as a square of 16 
 // The pixels of an image file: its header's width and height, and the first
 // width x height bytes behind the header (later bytes are ignored, as the game does).
 // Fails when the file is shorter than its header, the image is empty (no PNG can hold
-// it), or the pixels the header claims are not all there. The palette is left empty.
-bool decode_image_file(const std::vector<std::uint8_t>& bytes, png_pictures::Picture* picture,
+// it), or the pixels the header claims are not all there. The palette is left empty. The
+// pixels keep the bytes' own block (handed over with std::move, a large image is not
+// held twice).
+bool decode_image_file(std::vector<std::uint8_t> bytes, png_pictures::Picture* picture,
                        std::string* problem);
+
+// The 4-byte header of an image file: the picture's width and height.
+std::vector<std::uint8_t> image_file_header(const png_pictures::Picture& picture);
 
 // The image file of a picture of at most 65535 x 65535 pixels.
 std::vector<std::uint8_t> encode_image_file(const png_pictures::Picture& picture);

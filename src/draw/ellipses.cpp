@@ -181,12 +181,15 @@ bool steps_on(std::int64_t centre, int radius, std::int64_t last, std::int64_t& 
     return from <= to;
 }
 
-void ellipse_through_putpixel(Centre c, int xa, int ya, std::uint8_t col) {
+// last_column and last_row bound what the writer can reach: the picture's when it is a
+// clip rectangle, otherwise the 16-bit limits.
+void ellipse_through_putpixel(Centre c, int xa, int ya, std::int64_t last_column,
+                              std::int64_t last_row, std::uint8_t col) {
     std::int64_t from = 0;
     std::int64_t to = 0;
-    if (steps_on(c.x, xa, kLastReachable, from, to))
+    if (steps_on(c.x, xa, last_column, from, to))
         sweep_through_putpixel<Sweep::columns>(from, to, c, xa, ya, col);
-    if (steps_on(c.y, ya, kLastReachable, from, to))
+    if (steps_on(c.y, ya, last_row, from, to))
         sweep_through_putpixel<Sweep::rows>(from, to, c, xa, ya, col);
 }
 
@@ -213,10 +216,15 @@ void ellipse(int x1, int y1, int xa, int ya, std::uint8_t col) {
     }
     const Centre centre{x1, y1};
     draw::DirectWriter writer{};
-    if (xa <= kExactFloatRadius && ya <= kExactFloatRadius && draw::direct_writer(writer))
+    if (!draw::direct_writer(writer)) {
+        ellipse_through_putpixel(centre, xa, ya, kLastReachable, kLastReachable, col);
+    } else if (xa <= kExactFloatRadius && ya <= kExactFloatRadius) {
         ellipse_direct(writer, centre, xa, ya, col);
-    else
-        ellipse_through_putpixel(centre, xa, ya, col);
+    } else if (writer.columns > 0 && writer.rows > 0) {
+        // Larger radii need the steps' own rounding, but only steps with a point on the
+        // picture can set a pixel.
+        ellipse_through_putpixel(centre, xa, ya, writer.columns - 1, writer.rows - 1, col);
+    }
 }
 
 // ellipse(x1, y1, r, r, col).

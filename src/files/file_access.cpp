@@ -12,14 +12,28 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // an ordinary writable file, narrowed by the umask
 
+// Opens without blocking (an open of a FIFO would wait for a writer) and keeps the handle
+// only for an ordinary file, then reads and writes it blocking as usual.
+int open_ordinary(const char* name, int flags) {
+    const int handle = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return kNoFile;
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(handle);
+        return kNoFile;
+    }
+    return handle;
+}
+
 }  // namespace
 
 int open_for_reading(const char* name) {
-    return ::open(name, O_RDONLY | O_CLOEXEC);
+    return open_ordinary(name, O_RDONLY);
 }
 
 int open_for_update(const char* name) {
-    return ::open(name, O_RDWR | O_CLOEXEC);
+    return open_ordinary(name, O_RDWR);
 }
 
 int open_or_create(const char* name) {

@@ -9,7 +9,9 @@ namespace files {
 
 constexpr int kNoFile = -1;
 
-// Each returns a handle, or kNoFile when the file cannot be opened that way.
+// Each returns a handle, or kNoFile when the file cannot be opened that way or is not an
+// ordinary file: a directory, a FIFO or a device counts as missing, and is refused
+// without waiting for a FIFO's writer.
 int open_for_reading(const char* name);
 // Reading and writing: a file that exists but may not be written counts as missing.
 int open_for_update(const char* name);

@@ -4,12 +4,14 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "files/file_access.h"
 #include "files/whole_files.h"
 
 namespace png_pictures {
@@ -18,10 +20,13 @@ namespace {
 constexpr int kPaletteEntries = 256;
 constexpr std::size_t kSignatureBytes = 8;
 // Deflate turns one compressed byte into at most about 1032; a PNG that claims more
-// pixel bytes than its size allows this way is damaged, and is refused before the
-// pixels are allocated.
+// pixel bytes than its pixel data (its IDAT chunks) allows this way is damaged, and is
+// refused before the pixels are allocated.
 constexpr std::uint64_t kMostPixelBytesPerFileByte = 1040;
 constexpr std::uint64_t kSmallestClaimChecked = 1 << 20;
+constexpr std::size_t kChunkHeadBytes = 8;  // length and type
+constexpr std::size_t kChunkCrcBytes = 4;
+constexpr std::uint32_t kLongestChunk = 0x7FFFFFFF;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -43,14 +48,22 @@ bool fail(std::string* error, const std::string& path, const std::string& proble
     return false;
 }
 
-void append_to_vector(png_structp png, png_bytep data, png_size_t count) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    bytes->insert(bytes->end(), data, data + count);
+// Where the encoder's bytes go: straight into the output file, so that no second copy
+// of the picture is held. A failed write ends the encoding with its message.
+struct Sink {
+    files::PendingFile* file;
+    std::string* error;
+};
+
+void write_to_file(png_structp png, png_bytep data, png_size_t count) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (!sink->file->write(data, count, sink->error)) png_longjmp(png, 1);
 }
 
 void flush_nothing(png_structp) {}
 
-bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::string* libpng_message) {
+// False with error set (by libpng's message or the file's) on failure.
+bool encode(const Picture& picture, Sink* sink, std::string* libpng_message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, libpng_message, on_png_error,
                                               on_png_warning);
     if (png == nullptr) return false;
@@ -59,7 +72,7 @@ bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::strin
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, bytes, append_to_vector, flush_nothing);
+    png_set_write_fn(png, sink, write_to_file, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -78,13 +91,40 @@ bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::strin
     return true;
 }
 
-// Whether a file of file_bytes can hold the rows of a width x height picture.
-bool size_is_plausible(png_uint_32 width, png_uint_32 height, std::uint64_t file_bytes) {
+// Whether pixel data of data_bytes can hold the rows of a width x height picture.
+bool size_is_plausible(png_uint_32 width, png_uint_32 height, std::uint64_t data_bytes) {
     const std::uint64_t claimed = (std::uint64_t{width} + 1) * height;
-    return claimed <= kSmallestClaimChecked || claimed / kMostPixelBytesPerFileByte <= file_bytes;
+    return claimed <= kSmallestClaimChecked || claimed / kMostPixelBytesPerFileByte <= data_bytes;
 }
 
-bool read_stream(std::FILE* file, std::uint64_t file_bytes, Picture* picture,
+std::uint32_t big_endian32(const png_byte* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The bytes of pixel data (IDAT chunks) that a file of file_bytes holds after its
+// signature, where file stands: the chunks are walked by their lengths without reading
+// their data, up to IEND, a length no chunk may have or the end of the file (a chunk
+// cut short counts with what it holds). Other chunks, text say, count for nothing.
+std::uint64_t pixel_data_bytes(std::FILE* file, std::uint64_t file_bytes) {
+    std::uint64_t total = 0;
+    std::uint64_t at = kSignatureBytes;
+    png_byte head[kChunkHeadBytes];
+    while (std::fread(head, 1, sizeof head, file) == sizeof head) {
+        const std::uint32_t length = big_endian32(head);
+        if (length > kLongestChunk || std::memcmp(head + 4, "IEND", 4) == 0) break;
+        at += kChunkHeadBytes;
+        if (std::memcmp(head + 4, "IDAT", 4) == 0)
+            total += std::min<std::uint64_t>(length, file_bytes > at ? file_bytes - at : 0);
+        at += std::uint64_t{length} + kChunkCrcBytes;
+        if (at >= file_bytes ||
+            std::fseek(file, static_cast<long>(length + kChunkCrcBytes), SEEK_CUR) != 0)
+            break;
+    }
+    return total;
+}
+
+bool read_stream(std::FILE* file, std::uint64_t data_bytes, Picture* picture,
                  std::string* problem) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, problem, on_png_error, on_png_warning);
@@ -107,9 +147,10 @@ bool read_stream(std::FILE* file, std::uint64_t file_bytes, Picture* picture,
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    if (!size_is_plausible(width, height, file_bytes)) {
+    if (!size_is_plausible(width, height, data_bytes)) {
         *problem = "claims " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels, more than its " + std::to_string(file_bytes) + " bytes can hold";
+                   " pixels, more than its " + std::to_string(data_bytes) +
+                   " bytes of pixel data can hold";
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -152,15 +193,35 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
         picture.palette.size() != 3 * kPaletteEntries) {
         return fail(error, path, "no picture to write (empty or inconsistent sizes)");
     }
-    std::vector<std::uint8_t> bytes;
+    files::PendingFile file;
+    if (!file.open(path, error)) return false;
+    std::string file_error;
+    Sink sink{&file, &file_error};
     std::string message = "cannot encode PNG";
-    if (!encode(picture, &bytes, &message)) return fail(error, path, message);
-    return files::write_file_atomically(path, bytes, error);
+    if (!encode(picture, &sink, &message)) {
+        if (!file_error.empty()) {
+            *error = file_error;
+            return false;
+        }
+        return fail(error, path, message);
+    }
+    return file.commit(error);
 }
 
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(error, path, std::strerror(errno));
+    // Opened as an ordinary file only, without waiting on a FIFO.
+    const int handle = files::open_for_reading(path.c_str());
+    if (handle == files::kNoFile) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return fail(error, path, "not an ordinary file");
+        return fail(error, path, std::strerror(errno));
+    }
+    File file(::fdopen(handle, "rb"));
+    if (!file) {
+        files::close(handle);
+        return fail(error, path, std::strerror(errno));
+    }
     png_byte signature[kSignatureBytes] = {};
     if (std::fread(signature, 1, kSignatureBytes, file.get()) != kSignatureBytes ||
         png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
@@ -168,11 +229,13 @@ bool read_png(const std::string& path, Picture* picture, std::string* error) {
     }
     struct stat info;
     if (::fstat(fileno(file.get()), &info) != 0) return fail(error, path, std::strerror(errno));
+    const std::uint64_t data_bytes =
+        pixel_data_bytes(file.get(), static_cast<std::uint64_t>(info.st_size));
+    if (std::fseek(file.get(), kSignatureBytes, SEEK_SET) != 0)
+        return fail(error, path, std::strerror(errno));
     std::string problem = "unknown libpng error";
     Picture read;
-    if (!read_stream(file.get(), static_cast<std::uint64_t>(info.st_size), &read, &problem)) {
-        return fail(error, path, problem);
-    }
+    if (!read_stream(file.get(), data_bytes, &read, &problem)) return fail(error, path, problem);
     *picture = std::move(read);
     return true;
 }

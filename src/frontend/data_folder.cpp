@@ -51,6 +51,10 @@ std::string problem_with(const std::string& folder, const DataFile& file) {
         return plain_file ? std::string() : std::string(file.name) + " is not a file";
     }
     const int reason = errno;
+    // The library's open refuses what is not an ordinary file (a directory, a FIFO).
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return std::string(file.name) + " is not a file";
     if (reason == ENOENT) return std::string(file.name) + " missing";
     if (reason == EISDIR) return std::string(file.name) + " is not a file";
     if (file.opened_for_update && (reason == EACCES || reason == EROFS) &&

@@ -2,6 +2,7 @@
 // itself: colour 0 is free, anything else is occupied.
 #include "game/loop.h"
 
+#include <climits>
 #include <cmath>
 
 #include "game/random.h"
@@ -120,10 +121,13 @@ void move_all_fucking_worms() {
 
 std::uint8_t killed(int x, int y) {
     if (x == 0 || y == 0 || x == Vesa.xsize - 1 || y == Vesa.ysize - 1) return 1;
-    // The pixels of the cross the head would have there.
+    // The pixels of the cross the head would have there. One beside a position at the
+    // int limits lies off every picture, where getpixel reads kFree.
     int occupied = 0;
     for (int i = 0; i < 5; ++i) {
-        if (getpixel(x + kCrossDx[i], y + kCrossDy[i]) != kFree) ++occupied;
+        const std::int64_t px = std::int64_t{x} + kCrossDx[i], py = std::int64_t{y} + kCrossDy[i];
+        if (px < INT_MIN || px > INT_MAX || py < INT_MIN || py > INT_MAX) continue;
+        if (getpixel(static_cast<int>(px), static_cast<int>(py)) != kFree) ++occupied;
     }
     return occupied > kKillingCount ? 1 : 0;
 }

@@ -131,8 +131,20 @@ void load_obj(int n, const char* filename) {
         Vesa.errormsg = "LOAD_OBJ FILEERROR";
         return;
     }
+    // Only the bytes the header claims are read: bytes behind them are never drawn, and a
+    // file far longer than its image (a sparse one, say) must not take its length in
+    // memory. A file shorter than the header is read whole.
     const std::size_t length = files::length(handle);
-    if (prepare_slot(length, n)) records[n].bytes = files::read(handle, obj[n], length);
+    std::uint8_t header[kHeaderBytes];
+    const std::size_t got = files::read(handle, header, std::min(length, kHeaderBytes));
+    const std::size_t wanted =
+        got < kHeaderBytes
+            ? got
+            : std::min<std::size_t>(length, kHeaderBytes + read_u16(header) * read_u16(header + 2));
+    if (prepare_slot(wanted, n)) {
+        std::memcpy(obj[n], header, got);
+        records[n].bytes = got + files::read(handle, obj[n] + got, wanted - got);
+    }
     files::close(handle);
 }
 

@@ -4,6 +4,8 @@
 // asked for by number are saved as they are presented.
 #include "runner/headless_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +53,9 @@ bool shot_wanted(long frame) {
 
 // Ends the run at once with kStatusOutputFailed. Also called from the exit handler, where
 // exit may not be called again, so it ends through _Exit after flushing what is written.
+// An unfinished trace is given up: an older trace of its name stays as it was.
 [[noreturn]] void fail_output(const std::string& message) {
-    std::string ignored;
-    close_trace(&g_run.trace, &ignored);
+    abandon_trace(&g_run.trace);
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     std::_Exit(kStatusOutputFailed);
@@ -167,10 +169,38 @@ int refuse(const std::string& message) {
     return kStatusBadArguments;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// An output that names the key script would overwrite it: the message, or "" for none.
+std::string output_over_key_script(const Options& options) {
+    if (options.keys_file.empty()) return "";
+    const auto over = [&](const char* what, const std::string& file) {
+        return what + std::string(" ") + file + " is the key script " + options.keys_file +
+               ", which it would overwrite";
+    };
+    if (!options.trace_file.empty() && same_file(options.trace_file, options.keys_file))
+        return over("--trace", options.trace_file);
+    for (const auto& shot : options.shots) {
+        if (same_file(shot.file, options.keys_file)) return over("--shot", shot.file);
+    }
+    for (const auto& picture : options.pictures) {
+        if (same_file(picture.file, options.keys_file)) return over("--picture", picture.file);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool prepare_run(const Options& options, std::string* error) {
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, error)) {
+        return false;
+    }
+    *error = output_over_key_script(options);
+    if (!error->empty()) {
         return false;
     }
     return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);

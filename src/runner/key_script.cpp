@@ -1,20 +1,20 @@
 // Parsing key scripts.
 #include "runner/key_script.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "files/whole_files.h"
 
 namespace runner {
 
 bool parse_frame_number(const std::string& text, long* frame) {
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty()) return false;
     long value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
+        // Past kMaxFrame the number is out of range however it goes on; leading zeros
+        // never get there.
         value = value * 10 + (c - '0');
+        if (value > kMaxFrame) return false;
     }
-    if (value > kMaxFrame) return false;
     *frame = value;
     return true;
 }
@@ -113,22 +113,17 @@ std::string key_token(std::uint8_t code) {
 }
 
 bool load_key_script(const std::string& path, KeyScript* script, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = path + ": cannot read the key script: " + std::strerror(errno);
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!files::read_whole_file(path, kLargestKeyScript, &bytes, &problem)) {
+        // "path: problem" from the reader, as "path: cannot read the key script: problem".
+        const std::string prefix = files::file_problem(path, "");
+        *error = files::file_problem(
+            path, "cannot read the key script: " +
+                      problem.substr(problem.rfind(prefix, 0) == 0 ? prefix.size() : 0));
         return false;
     }
-    std::string text;
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = path + ": cannot read the key script";
-        return false;
-    }
-    return parse_key_script(text, path, script, error);
+    return parse_key_script(std::string(bytes.begin(), bytes.end()), path, script, error);
 }
 
 }  // namespace runner

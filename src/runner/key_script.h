@@ -5,6 +5,7 @@
 // skipped. Frame 0 is the title screen. Several lines may name the same frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,8 +31,13 @@ bool parse_key_script(const std::string& text, const std::string& source_name, K
 // character itself for printable ASCII but '#', "#C" for every other code.
 std::string key_token(std::uint8_t code);
 
-// Reads and parses the key script file path; an unreadable file is reported like a
-// malformed line.
+// The largest key script read: far more than a million frames of typing. A larger file
+// is refused rather than read into memory.
+constexpr std::size_t kLargestKeyScript = std::size_t{16} << 20;
+
+// Reads and parses the key script file path; a file that cannot be read, is not an
+// ordinary file (a FIFO is refused without waiting for its writer) or is larger than
+// kLargestKeyScript is reported like a malformed line.
 bool load_key_script(const std::string& path, KeyScript* script, std::string* error);
 
 }  // namespace runner

@@ -1,11 +1,8 @@
 // Capturing and writing screenshots.
 #include "runner/shots.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "files/png_pictures.h"
+#include "files/whole_files.h"
 #include "platform/platform.h"
 #include "tarvelix/headless.h"
 
@@ -18,17 +15,11 @@ bool ends_with_png(const std::string& path) {
            path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
+// Written as a new file that replaces an older one only once it is complete.
 bool write_raw(const Screen& screen, const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = path + ": cannot write the shot: " + std::strerror(errno);
-        return false;
-    }
-    const bool written =
-        std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), file) == screen.pixels.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        *error = path + ": writing the shot failed";
+    std::string problem;
+    if (!files::write_file_atomically(path, screen.pixels, &problem)) {
+        *error = "cannot write the shot: " + problem;
         return false;
     }
     return true;

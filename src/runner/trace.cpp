@@ -1,8 +1,7 @@
 // Trace rows and the trace file.
 #include "runner/trace.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "game/worm.h"
 
@@ -33,22 +32,22 @@ namespace {
 
 void write_pending(TraceFile* trace) {
     const std::string& rows = trace->pending;
-    if (!rows.empty() && std::fwrite(rows.data(), 1, rows.size(), trace->file) != rows.size()) {
-        trace->failed = true;
-    }
+    if (!rows.empty() && trace->error.empty())
+        trace->file->write(rows.data(), rows.size(), &trace->error);
     trace->pending.clear();
 }
 
 }  // namespace
 
 bool open_trace(const std::string& path, TraceFile* trace, std::string* error) {
-    trace->file = std::fopen(path.c_str(), "wb");
-    if (trace->file == nullptr) {
-        *error = path + ": cannot write the trace: " + std::strerror(errno);
+    auto file = std::make_unique<files::PendingFile>();
+    std::string problem;
+    if (!file->open(path, &problem)) {
+        *error = "cannot write the trace: " + problem;
         return false;
     }
-    trace->path = path;
-    trace->failed = false;
+    trace->file = std::move(file);
+    trace->error.clear();
     trace->pending.reserve(kFlushSize + kRowRoom * kPlayers);
     trace->pending = kTraceHeader;
     trace->pending += '\n';
@@ -63,13 +62,17 @@ void add_trace_frame(long frame, TraceFile* trace) {
 bool close_trace(TraceFile* trace, std::string* error) {
     if (trace->file == nullptr) return true;
     write_pending(trace);
-    if (std::fclose(trace->file) != 0) trace->failed = true;
-    trace->file = nullptr;
-    if (trace->failed) {
-        *error = trace->path + ": writing the trace failed";
-        return false;
-    }
-    return true;
+    if (trace->error.empty()) trace->file->commit(&trace->error);
+    const bool written = trace->error.empty();
+    if (!written) *error = "writing the trace failed: " + trace->error;
+    abandon_trace(trace);
+    return written;
+}
+
+void abandon_trace(TraceFile* trace) {
+    if (trace->file != nullptr) trace->file->abandon();
+    trace->file.reset();
+    trace->pending.clear();
 }
 
 }  // namespace runner

@@ -1,8 +1,10 @@
 // The trace: a CSV file with one row per worm and frame, written through a large buffer.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
+
+#include "files/whole_files.h"
 
 namespace runner {
 
@@ -14,22 +16,26 @@ extern const char* const kTraceHeader;
 void append_trace_rows(long frame, std::string* out);
 
 // A trace file being written: the rows gather in memory and go to the file in large
-// pieces; every write is checked.
+// pieces, every write checked. It is written as a new file that replaces an older one of
+// its name only when the trace is complete (a device or FIFO is written in place).
 struct TraceFile {
-    std::FILE* file = nullptr;
-    std::string path;
-    std::string pending;  // rows not yet written
-    bool failed = false;  // a write of the file failed
+    std::unique_ptr<files::PendingFile> file;  // null: no trace
+    std::string pending;                       // rows not yet written
+    std::string error;                         // the first failed write's message
 };
 
-// Creates (or empties) the file and gathers the header. False with a message on failure.
+// Starts the file and gathers the header. False with a message when it cannot be written.
 bool open_trace(const std::string& path, TraceFile* trace, std::string* error);
 
 // Adds one frame's rows; writes to the file once enough have gathered.
 void add_trace_frame(long frame, TraceFile* trace);
 
-// Writes what has gathered and closes the file (nothing for a trace never opened). False
-// with a message if any write of the file failed.
+// Writes what has gathered and puts the file in place (nothing for a trace never
+// opened). False with a message if any write of the file failed, leaving an older file
+// of its name as it was.
 bool close_trace(TraceFile* trace, std::string* error);
+
+// Gives an unfinished trace up, leaving an older file of its name as it was.
+void abandon_trace(TraceFile* trace);
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -187,6 +188,22 @@ void make_png_claim(const std::string& path, std::uint32_t width, std::uint32_t 
     write_file(path, bytes);
 }
 
+// A tEXt chunk of text_bytes bytes inserted after the IHDR chunk of the PNG at path: bytes
+// of the file that are no pixel data.
+void add_text_chunk(const std::string& path, std::size_t text_bytes) {
+    std::string bytes = read_file(path);
+    std::string chunk(4, '\0');
+    for (int i = 0; i < 4; ++i) chunk[i] = static_cast<char>(text_bytes >> (24 - 8 * i) & 0xFF);
+    chunk += "tEXtComment";
+    chunk += '\0';
+    chunk += std::string(text_bytes - 8, 'x');
+    const std::uint32_t crc = crc32_of(chunk.substr(4));
+    for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i) & 0xFF);
+    constexpr std::size_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+    bytes.insert(kAfterHeader, chunk);
+    write_file(path, bytes);
+}
+
 struct BadInput {
     const char* name;
     std::vector<std::string> command;  // the command and its files, outputs named out*
@@ -219,6 +236,12 @@ class AssetRefusals : public AssetCommands, public ::testing::WithParamInterface
         write_png("wide.png", test_picture(65536, 1));
         write_png("lying.png", test_picture(1, 1));
         make_png_claim(path("lying.png"), 60000, 60000);
+        // A claim that a large text chunk would cover, were the whole file counted.
+        write_png("lying-text.png", test_picture(1, 1));
+        make_png_claim(path("lying-text.png"), 30000, 30000);
+        add_text_chunk(path("lying-text.png"), 1 << 20);
+        ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+        ASSERT_EQ(mkdir(path("adir").c_str(), 0700), 0);
         write_file(path("short.mca"), std::string(10, '\0'));
         write_file(path("foreign.mca"), std::string(772, 'A'));
         for (const char* out : {"out", "out2"}) write_file(path(out), std::string("old"));
@@ -278,6 +301,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"PngClaimingTooMuch",
                  {"png2img", "lying.png", "out", "out2"},
                  "lying.png: claims 60000 x 60000 pixels, more than its"},
+        BadInput{"PngClaimingTooMuchBesideText",
+                 {"png2img", "lying-text.png", "out", "out2"},
+                 "lying-text.png: claims 30000 x 30000 pixels, more than its"},
+        BadInput{"PngFromAFifo", {"png2img", "fifo", "out", "out2"}, "fifo: not an ordinary file"},
+        BadInput{"FontFromAFifo", {"font-build", "fifo", "out"}, "fifo: not an ordinary file"},
+        BadInput{"PaletteFromAFifo", {"pal-dump", "fifo", "out"}, "fifo: not an ordinary file"},
+        BadInput{"PaletteOutputIsADirectory",
+                 {"png2img", "small.png", "out", "adir"},
+                 "adir: is a directory, not replaced"},
+        BadInput{"ImageOutputIsADirectory",
+                 {"png2img", "small.png", "adir", "out2"},
+                 "adir: is a directory, not replaced"},
         BadInput{"ShortScreen", {"mca2png", "short.mca", "out"}, "short.mca: truncated: 10 bytes"},
         BadInput{"ForeignScreen",
                  {"mca2png", "foreign.mca", "out"},
@@ -288,6 +323,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "800 x 600, 1024 x 768 or 320 x 200"},
         BadInput{"MissingPaletteText", {"pal-build", "none.txt", "out"}, "none.txt: No such file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Output names of 249 to 255 bytes are legal and written, two at a time too.
+TEST_F(AssetCommands, WritesOutputsWithTheLongestLegalNames) {
+    write_png("in.png", test_picture(7, 5));
+    const std::string image = path(std::string(255, 'i')), palette = path(std::string(249, 'p'));
+    expect_done({"png2img", path("in.png"), image, palette});
+    EXPECT_EQ(read_file(image).size(), 4u + 35);
+    EXPECT_EQ(read_file(palette).size(), 768u);
+    expect_done({"img2png", image, palette, path(std::string(252, 'o'))});
+    EXPECT_EQ(read_picture(path(std::string(252, 'o'))).width, 7);
+}
 
 TEST_F(AssetCommands, AFailedWriteLeavesNoFileBehind) {
     write_file(path("font.txt"), read_file(TARVELIX_ASSET_SOURCES "/font.txt"));

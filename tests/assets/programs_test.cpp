@@ -1,7 +1,11 @@
 // The tools and the game run as programs: exit statuses and messages of the tools, the
 // shipped data files loading in the game with no error, the title screen at 640 x 480
 // and 1024 x 768, and the gallery.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +19,66 @@ using tool_tests::read_file;
 using tool_tests::run_program;
 
 class Programs : public tool_tests::ScratchTest {};
+
+// The largest resident memory of the program run with arguments in directory, in bytes;
+// -1 when it fails.
+long long peak_memory(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// A side x side PNG of varied pixels at path. Its pixels are released on return, so that a
+// child forked afterwards does not start with them resident.
+void write_test_png(const std::string& path, int side) {
+    png_pictures::Picture picture;
+    picture.width = picture.height = side;
+    picture.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.pixels[static_cast<std::size_t>(y) * side + x] =
+                static_cast<std::uint8_t>(x * 7 + y * 3 + x / 61);
+    picture.palette.assign(768, 0);
+    std::string error;
+    ASSERT_TRUE(png_pictures::write_png(path, picture, &error)) << error;
+}
+
+// png2img and img2png hold a picture's pixels once: a 64 MiB picture takes less than
+// one and a half times that beyond what a one-pixel picture takes (before, png2img held
+// the pixels and the image file's copy of them, img2png the file and the pixels).
+TEST_F(Programs, LargePicturesAreHeldOnce) {
+    constexpr int kSide = 8192;
+    constexpr long long kPixels = static_cast<long long>(kSide) * kSide;
+    write_test_png(path("big.png"), kSide);
+    write_test_png(path("small.png"), 1);
+
+    const long long base = peak_memory(
+        TARVELIX_ASSETS_PROGRAM, {"png2img", "small.png", "small.img", "small.pal"}, directory());
+    ASSERT_GT(base, 0);
+    const long long from_png = peak_memory(
+        TARVELIX_ASSETS_PROGRAM, {"png2img", "big.png", "big.img", "big.pal"}, directory());
+    ASSERT_GT(from_png, 0);
+    EXPECT_LT(from_png - base, kPixels * 3 / 2) << "png2img";
+    const long long to_png = peak_memory(
+        TARVELIX_ASSETS_PROGRAM, {"img2png", "big.img", "big.pal", "back.png"}, directory());
+    ASSERT_GT(to_png, 0);
+    EXPECT_LT(to_png - base, kPixels * 3 / 2) << "img2png";
+}
 
 TEST_F(Programs, AssetToolExitsWithTwoAndNamesTheFile) {
     const auto run =

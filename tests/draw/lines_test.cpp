@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "display/lowlevel/module_state.h"
 #include "drawing_fixture.h"
 #include "tarvelix/tarvelix.h"
 
@@ -118,5 +121,102 @@ TEST_F(Rectangles, CoordinatesAreNarrowedTo16Bits) {
         picture_with({{2, 3}, {3, 3}, {4, 3}, {4, 4}, {4, 5}, {3, 5}, {2, 5}, {2, 4}, {0, 0}}, 6)));
     EXPECT_TRUE(rest_of_buffer_untouched());
 }
+
+// ---- Lines against a plain rendering of their rule, in every state of the display
+
+// The rule as it stands: every step from the smaller to the larger coordinate of the
+// stepped axis through putpixel, the slope and intercept in single precision.
+void reference_line(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    if (x1 == x2) {
+        for (int n = std::min(y1, y2); n <= std::max(y1, y2); ++n) putpixel(x1, n, c);
+        return;
+    }
+    if (y1 == y2) {
+        for (int n = std::min(x1, x2); n <= std::max(x1, x2); ++n) putpixel(n, y1, c);
+        return;
+    }
+    const float k = static_cast<float>(static_cast<double>(y2 - y1) / (x2 - x1));
+    const float m = static_cast<float>(y1 - static_cast<double>(k) * x1);
+    if (std::abs(x1 - x2) > std::abs(y1 - y2)) {
+        for (int n = std::min(x1, x2); n <= std::max(x1, x2); ++n)
+            putpixel(n, static_cast<int>(static_cast<double>(k) * n + m), c);
+    } else {
+        for (int n = std::min(y1, y2); n <= std::max(y1, y2); ++n)
+            putpixel(static_cast<int>((n - static_cast<double>(m)) / k), n, c);
+    }
+}
+
+struct Segment {
+    int x1, y1, x2, y2;
+    std::uint8_t c;
+};
+
+// Ends anywhere in the 16-bit range, near the picture, or one of each; straight lines too.
+std::vector<Segment> random_segments(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> far(-32768, 32767), near(-200, 1300), kind(0, 5);
+    std::vector<Segment> segments;
+    for (int i = 0; i < count; ++i) {
+        const auto end = [&] { return kind(random) < 2 ? far(random) : near(random); };
+        Segment s{end(), end(), end(), end(), static_cast<std::uint8_t>(1 + i % 255)};
+        if (i % 5 == 0) s.x2 = s.x1;
+        if (i % 5 == 1) s.y2 = s.y1;
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+// Draws the segments with line and with the reference on the same start: the whole
+// buffer, past the picture too, comes out the same, and so does the error text.
+void expect_lines_as_plain(const std::vector<Segment>& segments) {
+    std::vector<std::uint8_t> start(Vesa.buffert, Vesa.buffert + kBufferSize);
+    for (const Segment& s : segments) reference_line(s.x1, s.y1, s.x2, s.y2, s.c);
+    const std::vector<std::uint8_t> expected(Vesa.buffert, Vesa.buffert + kBufferSize);
+    const char* const expected_error = Vesa.errormsg;
+    std::memcpy(Vesa.buffert, start.data(), kBufferSize);
+    Vesa.errormsg = "NO ERRORS";
+    for (const Segment& s : segments) {
+        line(static_cast<std::int16_t>(s.x1), static_cast<std::int16_t>(s.y1),
+             static_cast<std::int16_t>(s.x2), static_cast<std::int16_t>(s.y2), s.c);
+    }
+    EXPECT_TRUE(pictures_equal(Vesa.buffert, expected.data(), 1024, 768));
+    EXPECT_STREQ(Vesa.errormsg, expected_error);
+}
+
+// The display states: each mode, 800 x 600 with clip limits set by hand, 1024 x 768 with
+// more rows than the buffer holds, and an index past the mode table (no writer at all).
+struct LineState {
+    const char* name;
+    std::uint8_t mode;
+    void (*adjust)();
+};
+
+void PrintTo(const LineState& state, std::ostream* out) {
+    *out << state.name;
+}
+
+class LineStates : public HeadlessTest, public ::testing::WithParamInterface<LineState> {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        init(GetParam().mode);
+        if (GetParam().adjust != nullptr) GetParam().adjust();
+        Vesa.errormsg = "NO ERRORS";
+    }
+};
+
+TEST_P(LineStates, LinesAreThoseOfThePlainRule) {
+    expect_lines_as_plain(random_segments(400, 11));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, LineStates,
+    ::testing::Values(LineState{"mode_0", 0, nullptr}, LineState{"mode_1", 1, nullptr},
+                      LineState{"mode_2", 2, nullptr}, LineState{"mode_3", 3, nullptr},
+                      LineState{"mode_4", 4, nullptr},
+                      LineState{"clip_limits_by_hand", 2, [] { setmax(500, 300); }},
+                      LineState{"more_rows_than_the_buffer", 3, [] { Vesa.ysize = 1000; }},
+                      LineState{"no_writer", 9, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

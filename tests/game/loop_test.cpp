@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -147,6 +148,12 @@ const KillCase kKillCases[] = {
     {"BottomRow", 100, 399, {}, 1},
     {"NextToTheBorder", 1, 1, {}, 0},
     {"NextToTheBottomRightBorder", 638, 398, {}, 0},
+    // Positions at the int limits lie off the picture: free, and no arithmetic overflows.
+    {"LeftmostInt", INT_MIN, 100, {}, 0},
+    {"RightmostInt", INT_MAX, 100, {}, 0},
+    {"TopmostInt", 100, INT_MIN, {}, 0},
+    {"BottommostInt", 100, INT_MAX, {}, 0},
+    {"CornersOfTheIntRange", INT_MAX, INT_MIN, {}, 0},
 };
 
 class Collision : public GameTest, public ::testing::WithParamInterface<KillCase> {};

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +304,35 @@ TEST_F(ImageTable, LoadObjCopiesTheFileIntoTheSlot) {
     EXPECT_EQ(obj_bytes(9), bytes.size());
     EXPECT_EQ(std::vector<std::uint8_t>(obj[9], obj[9] + bytes.size()), bytes);
     EXPECT_STREQ(Vesa.errormsg, "NO ERRORS");
+}
+
+// The block holds what the header claims, not the whole file: a 2 x 2 image at the
+// start of a sparse file of 20 GB takes 8 bytes (before, the load asked for 20 GB).
+TEST_F(ImageTable, LoadObjReadsOnlyWhatTheHeaderClaims) {
+    const std::string name = write_file("sparse.img", image_file_bytes(2, 2, 4));
+    ASSERT_EQ(truncate(name.c_str(), std::int64_t{20} << 30), 0) << std::strerror(errno);
+    static std::size_t largest_request;
+    largest_request = 0;
+    allocation_hook = [](std::size_t bytes) -> void* {
+        largest_request = std::max(largest_request, bytes);
+        return bytes > (1 << 20) ? nullptr : std::malloc(bytes);
+    };
+    load_obj(9, name.c_str());
+    allocation_hook = nullptr;
+    EXPECT_LE(largest_request, 16u);
+    ASSERT_NE(obj[9], nullptr);
+    EXPECT_EQ(obj_bytes(9), 8u);
+    EXPECT_EQ(std::vector<std::uint8_t>(obj[9], obj[9] + 8), image_file_bytes(2, 2, 4));
+    EXPECT_EQ(putimage(0, 0, 9), 0);
+    EXPECT_EQ(Vesa.buffert[640 + 1], image_pixel(1, 1));
+
+    // Bytes behind the pixels are left in the file; a short file is read as far as it goes.
+    auto longer = image_file_bytes(3, 2, 6);
+    longer.insert(longer.end(), 100, 0xEE);
+    load_obj(9, write_file("longer.img", longer).c_str());
+    EXPECT_EQ(obj_bytes(9), 10u);
+    load_obj(9, write_file("short.img", image_file_bytes(3, 2, 4)).c_str());
+    EXPECT_EQ(obj_bytes(9), 8u);
 }
 
 TEST_F(ImageTable, LoadObjReplacesTheImageInTheSlot) {

@@ -2,12 +2,18 @@
 // report, the trace, the shots and the refusals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,13 +77,21 @@ class HeadlessProgram : public ::testing::Test {
         write_file(path("creator"), std::string("\x02\x00\x02\x00\x0A\x0B\x0C\x0D", 8));
     }
 
-    Result run(const std::vector<std::string>& arguments) {
+    // Runs the program; file_size_limit, when given, caps every file it writes (a full disk,
+    // as far as the program can tell).
+    Result run(const std::vector<std::string>& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
         Result result;
         const std::string out = path(".stdout");
         const std::string err = path(".stderr");
         const pid_t child = fork();
         if (child == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (file_size_limit != RLIM_INFINITY) {
+                // A write past the limit then fails with EFBIG instead of ending the program.
+                signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {file_size_limit, file_size_limit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
             const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out_fd < 0 || err_fd < 0) _exit(126);
@@ -178,6 +192,17 @@ TEST_F(HeadlessProgram, RunsTheFramesAskedForAndEndsWithTheReport) {
 
 TEST_F(HeadlessProgram, AMissingFontIsReportedAndTheGameRunsAllTheSame) {
     std::filesystem::remove(path("fontcmca.dat"));
+    const Result r = run({"--frames", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              report("NO ERRORS", "640*400", "CRITICAL ERROR, could not acces file FONTCMCA.DAT."));
+}
+
+// A directory in the font's place is no font: the game reports it as missing (before, it
+// loaded as an empty font and the report said "NO ERRORS").
+TEST_F(HeadlessProgram, ADirectoryInTheFontsPlaceIsReportedAsMissing) {
+    std::filesystem::remove(path("fontcmca.dat"));
+    std::filesystem::create_directory(path("fontcmca.dat"));
     const Result r = run({"--frames", "2"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
@@ -403,6 +428,26 @@ void PrintTo(const Refusal& c, std::ostream* os) {
 const Refusal kRefusals[] = {
     {"UnknownOption", {"--fast"}, nullptr, "unknown option '--fast'"},
     {"BadFrameCount", {"--frames", "x"}, nullptr, "--frames"},
+    {"FrameCountPastTheLargest",
+     {"--frames", "00000000100000001"},
+     nullptr,
+     "--frames wants a number of frames, 0 to 100000000, not '00000000100000001'"},
+    {"KeyScriptFromADevice",
+     {"--keys", "/dev/zero"},
+     nullptr,
+     "/dev/zero: cannot read the key script: not an ordinary file"},
+    {"TraceOverTheKeyScript",
+     {"--keys", "keys.txt", "--trace", "keys.txt"},
+     "1 q\n",
+     "--trace keys.txt is the key script keys.txt, which it would overwrite"},
+    {"ShotOverTheKeyScript",
+     {"--keys", "keys.txt", "--shot", "1:./keys.txt"},
+     "1 q\n",
+     "--shot ./keys.txt is the key script keys.txt, which it would overwrite"},
+    {"PictureOverTheKeyScript",
+     {"--keys", "keys.txt", "--picture", "3:keys.txt"},
+     "1 q\n",
+     "--picture keys.txt is the key script keys.txt, which it would overwrite"},
     {"MissingKeyFile", {"--keys", "none.txt"}, nullptr, "none.txt"},
     {"MalformedKeyLine", {"--keys", "keys.txt"}, "1 q\n2 qq\n", "keys.txt:2:"},
     {"UnwritableTrace", {"--trace", "no/such/dir/t.csv"}, nullptr, "no/such/dir/t.csv"},
@@ -419,6 +464,9 @@ TEST_P(HeadlessRefusals, StopWithStatusTwoBeforeAnythingStarts) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(path("title.png")));
+    if (GetParam().keys != nullptr) {
+        EXPECT_EQ(read_file(path("keys.txt")), GetParam().keys) << "the key script is kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessRefusals, ::testing::ValuesIn(kRefusals),
@@ -436,6 +484,81 @@ TEST_F(HeadlessProgram, AShotTheRunNeverReachesFailsTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Program errormsg = NO ERRORS"), std::string::npos);
     EXPECT_NE(r.err.find("no shot of frame 9"), std::string::npos) << r.err;
+}
+
+// Frame numbers are read by value: leading zeros do not make a number too long.
+TEST_F(HeadlessProgram, FrameNumbersMayHaveLeadingZeros) {
+    keys("000000000002 q\n");
+    const Result r = run({"--keys", "keys.txt", "--frames", "0000000001", "--trace", "t.csv",
+                          "--shot", "00000000001:s.raw"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_trace("t.csv").size(), 2u * 8u);
+    EXPECT_EQ(read_file(path("s.raw")).size(), 640u * 400u);
+}
+
+// A key script larger than 16 MiB, or a FIFO in its place, is refused at once (before,
+// /dev/zero grew until the allocation failed and a FIFO blocked for ever).
+TEST_F(HeadlessProgram, KeyScriptsThatCannotBeReadWholeAreRefused) {
+    keys("1 q\n");
+    ASSERT_EQ(truncate(path("keys.txt").c_str(), (16 << 20) + 1), 0) << std::strerror(errno);
+    Result r = run({"--keys", "keys.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("keys.txt: cannot read the key script: too large (16777217 bytes; at most "
+                         "16777216 expected)"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    r = run({"--keys", "fifo"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("fifo: cannot read the key script: not an ordinary file"),
+              std::string::npos)
+        << r.err;
+}
+
+// A shot or a trace that cannot be written whole (the disk full) leaves an older file of
+// its name as it was, and no part of the new one (before, the raw shot and the trace
+// were written in place: the older file was lost and a part of the new one left).
+TEST_F(HeadlessProgram, OutputsThatCannotBeWrittenWholeLeaveTheOlderFiles) {
+    constexpr rlim_t kRoom = 100000;  // less than a shot of 640 x 400 or the trace
+    write_file(path("s.raw"), "old shot");
+    write_file(path("s.png"), "old picture");
+    write_file(path("t.csv"), "old trace");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = entries();
+    Result r = run({"--frames", "1", "--shot", "1:s.raw"}, kRoom);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("s.raw: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(path("s.raw")), "old shot");
+    r = run({"--frames", "1000", "--trace", "t.csv"}, kRoom);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("writing the trace failed"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(path("t.csv")), "old trace");
+    EXPECT_EQ(entries(), before) << "no part of a new file is left";
+    r = run({"--frames", "1000", "--trace", "new.csv"}, kRoom);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(entries(), before) << "a failed trace leaves no file";
+}
+
+// Outputs to a link to a device write the device and keep the link (before, the link was
+// replaced by a regular file, and as root /dev/null itself would have been).
+TEST_F(HeadlessProgram, OutputsToADeviceAreWrittenInPlace) {
+    ASSERT_EQ(symlink("/dev/null", path("null.png").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", path("null.raw").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", path("null.csv").c_str()), 0);
+    const Result r = run(
+        {"--frames", "2", "--shot", "1:null.png", "--shot", "2:null.raw", "--trace", "null.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"null.png", "null.raw", "null.csv"}) {
+        struct stat info;
+        ASSERT_EQ(lstat(path(name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
 }
 
 }  // namespace

@@ -27,9 +27,12 @@ void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std
     int height = y2 - y1 + 1;
     if (x1 + width > clipx) width = clipx - x1 + 1;
     if (y1 + height > clipy) height = clipy - y1 + 1;
+    // Limits set by hand can put the corner past the buffer: nothing to draw there.
+    const std::uint64_t first =
+        buffer_offset(static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1));
+    if (bytes_in_buffer(first, 1) == 0) return;
 
-    blockaddr =
-        drawbuf + static_cast<std::uint32_t>(y1) * scanline + static_cast<std::uint32_t>(x1);
+    blockaddr = drawbuf + first;
     blockw = static_cast<std::uint16_t>(width);
     blockh = static_cast<std::uint16_t>(height);
     rowdwords = static_cast<std::uint16_t>(width / kGroupBytes);
@@ -38,15 +41,19 @@ void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std
 
     // A bar as wide as the rows covers one run of bytes: one fill of it writes the same
     // bytes as a fill per row, without the cost of a call per row.
+    // Each fill is cut where the buffer ends, which only limits set by hand reach.
     if (bufskip == 0) {
-        fillmem(blockaddr, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height),
+        fillmem(blockaddr,
+                bytes_in_buffer(
+                    first, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height)),
                 colour);
         return;
     }
-    std::uint8_t* row = blockaddr;
     for (int n = 0; n < height; ++n) {
-        fillmem(row, blockw, colour);
-        row += blockw + bufskip;
+        const std::uint64_t row = first + std::uint64_t{scanline} * static_cast<std::uint32_t>(n);
+        const std::uint32_t count = bytes_in_buffer(row, blockw);
+        if (count == 0) return;
+        fillmem(drawbuf + row, count, colour);
     }
 }
 
@@ -59,11 +66,14 @@ void HORLINE(std::int16_t xa, std::int16_t xb, std::int16_t y, std::uint8_t colo
     if (xb > clipx) xb = clipx;
     if (xa < 0) xa = 0;
     if (xb < xa) return;  // the whole span lies left of column 0
-    const int width = xb - xa + 1;
+    // Cut where the buffer ends, which only limits set by hand reach.
+    const std::uint64_t first =
+        buffer_offset(static_cast<std::uint32_t>(xa), static_cast<std::uint32_t>(y));
+    const std::uint32_t width = bytes_in_buffer(first, static_cast<std::uint32_t>(xb - xa + 1));
+    if (width == 0) return;
     rowdwords = static_cast<std::uint16_t>(width / kGroupBytes);
     tailbytes = static_cast<std::uint16_t>(width % kGroupBytes);
-    fillmem(drawbuf + static_cast<std::uint32_t>(y) * scanline + static_cast<std::uint32_t>(xa),
-            static_cast<std::uint32_t>(width), colour);
+    fillmem(drawbuf + first, width, colour);
 }
 
 void MEMB(std::uint8_t* address, std::uint8_t value) {

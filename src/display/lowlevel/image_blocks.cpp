@@ -31,6 +31,17 @@ std::uint16_t rows_held(std::size_t block_bytes, std::uint16_t width, std::uint1
     return static_cast<std::uint16_t>(std::min<std::size_t>(rows, height));
 }
 
+// Rows of width bytes from (x, y) down that lie wholly in the buffer, at most 65535: all
+// the rows of the picture for the limits the mode set-up makes, fewer only for limits
+// set by hand.
+std::uint16_t rows_in_buffer(int x, int y, std::uint16_t width) {
+    const std::int64_t room = std::int64_t{kBufferSize} - x - width;  // for a row's start
+    if (room < 0) return 0;
+    if (scanline == 0) return UINT16_MAX;
+    const std::int64_t last_row = room / scanline;
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(last_row - y + 1, 0, UINT16_MAX));
+}
+
 void split_row(std::uint32_t width) {
     rowdwords = static_cast<std::uint16_t>(width / kGroupBytes);
     tailbytes = static_cast<std::uint16_t>(width % kGroupBytes);
@@ -54,12 +65,14 @@ void _putimage(int x, int y, const std::uint8_t* block, std::size_t block_bytes)
     if (visw == 0) return;
 
     // One copy per row: its 4-byte groups and tail bytes are those of the row split above.
+    // A row is cut where the buffer ends, which only limits set by hand reach.
     const std::uint8_t* source = block + kHeaderBytes;
-    std::uint8_t* destination =
-        drawbuf + static_cast<std::size_t>(y) * scanline + static_cast<std::size_t>(x);
     for (std::uint16_t row = 0; row < vish; ++row) {
-        copymem(visw, source + static_cast<std::size_t>(row) * blockw,
-                destination + static_cast<std::size_t>(row) * scanline);
+        const std::uint64_t offset =
+            buffer_offset(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y) + row);
+        const std::uint32_t count = bytes_in_buffer(offset, visw);
+        if (count == 0) return;
+        copymem(count, source + static_cast<std::size_t>(row) * blockw, drawbuf + offset);
     }
 }
 
@@ -81,17 +94,17 @@ void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
     blockw = static_cast<std::uint16_t>(std::min<int>(x2, clipx) - x1 + 1);
     blockh = static_cast<std::uint16_t>(std::min<int>(y2, clipy) - y1 + 1);
     blockh = rows_held(destination_bytes, blockw, blockh);
+    blockh = std::min(blockh, rows_in_buffer(x1, y1, blockw));
     bufskip = scanline - blockw;
     split_row(blockw);
 
     write_u16(destination, blockw);
     write_u16(destination + 2, blockh);
-    const std::uint8_t* source =
-        drawbuf + static_cast<std::size_t>(y1) * scanline + static_cast<std::size_t>(x1);
     std::uint8_t* pixels = destination + kHeaderBytes;
     for (std::uint16_t row = 0; row < blockh; ++row) {
-        copymem(blockw, source + static_cast<std::size_t>(row) * scanline,
-                pixels + static_cast<std::size_t>(row) * blockw);
+        const std::uint64_t offset =
+            buffer_offset(static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1) + row);
+        copymem(blockw, drawbuf + offset, pixels + static_cast<std::size_t>(row) * blockw);
     }
 }
 

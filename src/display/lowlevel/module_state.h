@@ -4,7 +4,10 @@
 // at the same time as one another.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "tarvelix/tarvelix.h"
 
 namespace tarvelix {
 
@@ -27,7 +30,23 @@ extern std::uint16_t tailbytes;  // bytes after those groups: row width mod 4
 std::uint8_t initvesa(std::uint16_t mode, std::uint8_t* buffer);
 
 // clipx and clipy take the low 16 bits of the largest column and row; scanline the
-// largest column + 1.
+// largest column + 1. Limits set by hand may describe rows past the buffer: every
+// routine then leaves out the pixels whose bytes would lie past the kBufferSize bytes at
+// drawbuf, and a capture the rows that do not lie wholly inside, so that nothing outside
+// the buffer is ever written or read. The limits the mode set-up makes lie inside it.
 void setmax(std::int32_t largest_column, std::int32_t largest_row);
+
+// The buffer offset of (x, y) with rows scanline apart, in 64 bits (no wrap for any
+// limits).
+inline std::uint64_t buffer_offset(std::uint32_t x, std::uint32_t y) {
+    return std::uint64_t{y} * scanline + x;
+}
+
+// How many of count bytes from buffer offset `offset` lie inside the buffer.
+inline std::uint32_t bytes_in_buffer(std::uint64_t offset, std::uint32_t count) {
+    if (offset >= static_cast<std::uint64_t>(kBufferSize)) return 0;
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kBufferSize) - offset));
+}
 
 }  // namespace tarvelix

@@ -25,7 +25,11 @@ void _putpixel(int x, int y, std::uint8_t colour) {
     if (y > clipy) return;
     if (x < 0) return;
     if (y < 0) return;
-    drawbuf[static_cast<std::uint32_t>(y) * scanline + static_cast<std::uint32_t>(x)] = colour;
+    // Only limits set by hand put a row past the buffer.
+    const std::uint64_t offset =
+        buffer_offset(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    if (offset >= static_cast<std::uint64_t>(kBufferSize)) return;
+    drawbuf[offset] = colour;
 }
 
 void putpixel_640(int x, int y, std::uint8_t colour) {

@@ -6,7 +6,8 @@
 
 namespace tarvelix {
 
-// Writes (x, y) when 0 <= x <= clipx and 0 <= y <= clipy; the row length is scanline.
+// Writes (x, y) when 0 <= x <= clipx and 0 <= y <= clipy and its byte lies in the
+// buffer (which only limits set by hand can prevent); the row length is scanline.
 void _putpixel(int x, int y, std::uint8_t colour);
 
 // Fixed row lengths of 640, 320 and 1024 bytes, whatever scanline holds.
