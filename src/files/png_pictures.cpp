@@ -50,7 +50,11 @@ void append_to_vector(png_structp png, png_bytep data, png_size_t count) {
 
 void flush_nothing(png_structp) {}
 
-bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::string* libpng_message) {
+// Encodes width x height rows of bytes_per_pixel bytes each as a PNG of colour_type, with
+// the palette (768 bytes) when there is one.
+bool encode(int width, int height, int colour_type, int bytes_per_pixel,
+            const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>* palette,
+            std::vector<std::uint8_t>* bytes, std::string* libpng_message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, libpng_message, on_png_error,
                                               on_png_warning);
     if (png == nullptr) return false;
@@ -60,18 +64,20 @@ bool encode(const Picture& picture, std::vector<std::uint8_t>* bytes, std::strin
         return false;
     }
     png_set_write_fn(png, bytes, append_to_vector, flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color colours[kPaletteEntries];
-    for (int i = 0; i < kPaletteEntries; ++i) {
-        colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1],
-                      picture.palette[3 * i + 2]};
+    if (palette != nullptr) {
+        for (int i = 0; i < kPaletteEntries; ++i) {
+            colours[i] = {(*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]};
+        }
+        png_set_PLTE(png, info, colours, kPaletteEntries);
     }
-    png_set_PLTE(png, info, colours, kPaletteEntries);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * bytes_per_pixel;
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * row_bytes);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -154,7 +160,24 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
     }
     std::vector<std::uint8_t> bytes;
     std::string message = "cannot encode PNG";
-    if (!encode(picture, &bytes, &message)) return fail(error, path, message);
+    if (!encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, 1, picture.pixels,
+                &picture.palette, &bytes, &message)) {
+        return fail(error, path, message);
+    }
+    return files::write_file_atomically(path, bytes, error);
+}
+
+bool write_colour_png(const std::string& path, const ColourPicture& picture, std::string* error) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() != 3 * static_cast<std::size_t>(picture.width) * picture.height) {
+        return fail(error, path, "no picture to write (empty or inconsistent sizes)");
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string message = "cannot encode PNG";
+    if (!encode(picture.width, picture.height, PNG_COLOR_TYPE_RGB, 3, picture.rgb, nullptr, &bytes,
+                &message)) {
+        return fail(error, path, message);
+    }
     return files::write_file_atomically(path, bytes, error);
 }
 
