@@ -175,7 +175,8 @@ struct Parser {
                 "--password would show the password to every user of this computer; put it "
                 "in a file and give --password-file FILE");
         }
-        if (name != "--record" && name != "--replay" && name != "--repeat") {
+        if (name != "--record" && name != "--replay" && name != "--repeat" &&
+            name != "--first-to") {
             return take_netplay_value(name, value);
         }
         if (name == "--repeat") {
