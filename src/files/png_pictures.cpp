@@ -62,8 +62,19 @@ void write_to_file(png_structp png, png_bytep data, png_size_t count) {
 
 void flush_nothing(png_structp) {}
 
+// What a PNG is made of: width x height rows of bytes_per_pixel bytes each in colour_type,
+// with the palette (768 bytes) when there is one.
+struct Rows {
+    int width;
+    int height;
+    int colour_type;
+    int bytes_per_pixel;
+    const std::vector<std::uint8_t>* pixels;
+    const std::vector<std::uint8_t>* palette;  // null: none
+};
+
 // False with error set (by libpng's message or the file's) on failure.
-bool encode(const Picture& picture, Sink* sink, std::string* libpng_message) {
+bool encode(const Rows& rows, Sink* sink, std::string* libpng_message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, libpng_message, on_png_error,
                                               on_png_warning);
     if (png == nullptr) return false;
@@ -73,22 +84,43 @@ bool encode(const Picture& picture, Sink* sink, std::string* libpng_message) {
         return false;
     }
     png_set_write_fn(png, sink, write_to_file, flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[kPaletteEntries];
-    for (int i = 0; i < kPaletteEntries; ++i) {
-        colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1],
-                      picture.palette[3 * i + 2]};
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width),
+                 static_cast<png_uint_32>(rows.height), 8, rows.colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (rows.palette != nullptr) {
+        png_color colours[kPaletteEntries];
+        const std::vector<std::uint8_t>& palette = *rows.palette;
+        for (int i = 0; i < kPaletteEntries; ++i) {
+            colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+        }
+        png_set_PLTE(png, info, colours, kPaletteEntries);
     }
-    png_set_PLTE(png, info, colours, kPaletteEntries);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    const std::size_t row_bytes = static_cast<std::size_t>(rows.width) * rows.bytes_per_pixel;
+    for (int y = 0; y < rows.height; ++y) {
+        png_write_row(png, rows.pixels->data() + static_cast<std::size_t>(y) * row_bytes);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// Writes the rows as a PNG file through a temporary file, so that it appears whole or not at
+// all.
+bool write_rows(const std::string& path, const Rows& rows, std::string* error) {
+    files::PendingFile file;
+    if (!file.open(path, error)) return false;
+    std::string file_error;
+    Sink sink{&file, &file_error};
+    std::string message = "cannot encode PNG";
+    if (!encode(rows, &sink, &message)) {
+        if (!file_error.empty()) {
+            *error = file_error;
+            return false;
+        }
+        return fail(error, path, message);
+    }
+    return file.commit(error);
 }
 
 // Whether pixel data of data_bytes can hold the rows of a width x height picture.
@@ -193,19 +225,19 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
         picture.palette.size() != 3 * kPaletteEntries) {
         return fail(error, path, "no picture to write (empty or inconsistent sizes)");
     }
-    files::PendingFile file;
-    if (!file.open(path, error)) return false;
-    std::string file_error;
-    Sink sink{&file, &file_error};
-    std::string message = "cannot encode PNG";
-    if (!encode(picture, &sink, &message)) {
-        if (!file_error.empty()) {
-            *error = file_error;
-            return false;
-        }
-        return fail(error, path, message);
+    return write_rows(path,
+                      {picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, 1, &picture.pixels,
+                       &picture.palette},
+                      error);
+}
+
+bool write_colour_png(const std::string& path, const ColourPicture& picture, std::string* error) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() != 3 * static_cast<std::size_t>(picture.width) * picture.height) {
+        return fail(error, path, "no picture to write (empty or inconsistent sizes)");
     }
-    return file.commit(error);
+    return write_rows(
+        path, {picture.width, picture.height, PNG_COLOR_TYPE_RGB, 3, &picture.rgb, nullptr}, error);
 }
 
 bool read_png(const std::string& path, Picture* picture, std::string* error) {

@@ -1,5 +1,6 @@
 // Pictures of palette indices to and from PNG files (8-bit palettised), for the tools, the
-// machines' and the runner's screenshots and the tests.
+// machines' and the runner's screenshots and the tests; and colour pictures (8-bit RGB) to
+// PNG files, for what a window shows besides the picture.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,13 @@ struct Picture {
     int height = 0;
     std::vector<std::uint8_t> pixels;   // width * height indices, rows from the top
     std::vector<std::uint8_t> palette;  // 768 bytes: red, green, blue per entry, 0 to 255
+};
+
+// A picture of colours, 3 bytes a pixel.
+struct ColourPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3 bytes: red, green, blue, rows from the top
 };
 
 // A 6-bit colour register component (0 to 63) as 8 bits, 63 becoming 255.
@@ -32,6 +40,9 @@ std::vector<std::uint8_t> widen_palette(const std::uint8_t* palette6);
 // it is written under a temporary name beside it and renamed. On failure returns false
 // and puts a message naming the file and the problem in error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
+
+// Writes the picture as an 8-bit RGB PNG, whole or not at all, as write_png does.
+bool write_colour_png(const std::string& path, const ColourPicture& picture, std::string* error);
 
 // Reads a palettised PNG of 1, 2, 4 or 8 bits per pixel as one index per pixel (a
 // palette of up to 256 entries; missing entries read as black). On failure (missing,

@@ -47,7 +47,8 @@ const char* const kUsage =
     "  worm 5 k l, worm 6 \xC3\xA4 ', worm 7 1 2, worm 8 8 9, by their place on a Nordic\n"
     "  keyboard, whatever Shift, Caps Lock or AltGr say.\n"
     "  Escape ends the game, P or Pause pauses and resumes (losing the focus pauses too),\n"
-    "  F12 saves the picture in the folder tarvelix was started from, Alt+Enter switches\n"
+    "  F12 saves the picture in the folder tarvelix was started from (Shift+F12 what the\n"
+    "  window shows, the overlay included), Alt+Enter switches\n"
     "  to full screen, Tab shows the scores during a round. M mutes and unmutes the sound\n"
     "  (while fewer than four worms play, since M is worm 4's), F9 always does.\n"
     "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
@@ -174,7 +175,8 @@ struct Parser {
                 "--password would show the password to every user of this computer; put it "
                 "in a file and give --password-file FILE");
         }
-        if (name != "--record" && name != "--replay" && name != "--repeat") {
+        if (name != "--record" && name != "--replay" && name != "--repeat" &&
+            name != "--first-to") {
             return take_netplay_value(name, value);
         }
         if (name == "--repeat") {

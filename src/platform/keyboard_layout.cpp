@@ -194,7 +194,13 @@ KeyDecision decide_main_key(const MainKey& key, Modifiers mod) {
 
 KeyDecision decide_key(KeyPosition code, Modifiers mod, bool repeat) {
     const bool command_key = code == key::kF12 || (code == key::kF5 && (mod & modifier::kCtrl));
-    if (command_key) return repeat ? kIgnored : KeyDecision{KeyAction::kScreenshot, {kNone, 0}};
+    if (command_key) {
+        if (repeat) return kIgnored;
+        // With Shift the window's output is saved, the front end's overlay included.
+        const KeyAction action =
+            (mod & modifier::kShift) ? KeyAction::kWindowScreenshot : KeyAction::kScreenshot;
+        return {action, {kNone, 0}};
+    }
     if (code == key::kPause) {
         return repeat ? kIgnored : KeyDecision{KeyAction::kPauseKey, {kNone, 0}};
     }

@@ -82,9 +82,10 @@ constexpr Modifiers kNumLock = 1 << 5;
 enum class KeyAction {
     kIgnore,            // a modifier, an unknown key, or a repeat of a command key
     kStore,             // put the key into the BIOS keyboard buffer
-    kScreenshot,        // F12 or Ctrl+F5: save the picture shown
+    kScreenshot,        // F12 or Ctrl+F5: save the game's picture
     kToggleFullscreen,  // Alt+Enter
     kPauseKey,          // the Pause key, which the BIOS buffer never holds
+    kWindowScreenshot,  // Shift+F12 or Ctrl+Shift+F5: save what the window shows
 };
 
 struct KeyDecision {

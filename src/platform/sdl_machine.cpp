@@ -107,6 +107,19 @@ void take_screenshot() {
     report_screenshot(path);
 }
 
+// What the window shows, the front end's overlay included, in the window's output size.
+void take_window_screenshot() {
+    if (!g_picture_shown || !picture_window_open()) return;
+    std::vector<std::uint8_t> rgb;
+    const Size output = read_window_output(&rgb);
+    std::string error = "the window's output cannot be read";
+    const std::string path = output.width > 0
+                                 ? save_window_screenshot(rgb, output, &error, g_screenshot_folder)
+                                 : std::string();
+    if (path.empty()) std::fprintf(stderr, "tarvelix: screenshot not saved: %s\n", error.c_str());
+    report_screenshot(path);
+}
+
 void report_simple(hooks::EventKind kind) {
     hooks::Event event;
     event.kind = kind;
@@ -125,6 +138,9 @@ void handle_key(const SDL_KeyboardEvent& event) {
             break;
         case KeyAction::kScreenshot:
             take_screenshot();
+            break;
+        case KeyAction::kWindowScreenshot:
+            take_window_screenshot();
             break;
         case KeyAction::kToggleFullscreen:
             toggle_fullscreen();

@@ -24,6 +24,15 @@ std::string screenshot_name(int number) {
     return name;
 }
 
+std::string free_name(const std::string& folder, std::string* error) {
+    const std::string name = next_screenshot_name(0, folder);
+    if (name.empty()) {
+        *error = "every screenshot name up to tarvelix-" + std::to_string(kLastScreenshotNumber) +
+                 ".png is taken";
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string next_screenshot_name(int first, const std::string& folder) {
@@ -37,18 +46,26 @@ std::string next_screenshot_name(int first, const std::string& folder) {
 
 std::string save_screenshot(const std::uint8_t* pixels, Size picture, const std::uint8_t* registers,
                             std::string* error, const std::string& folder) {
-    const std::string name = next_screenshot_name(0, folder);
-    if (name.empty()) {
-        *error = "every screenshot name up to tarvelix-" + std::to_string(kLastScreenshotNumber) +
-                 ".png is taken";
-        return name;
-    }
+    const std::string name = free_name(folder, error);
+    if (name.empty()) return name;
     png_pictures::Picture shot;
     shot.width = picture.width;
     shot.height = picture.height;
     shot.pixels.assign(pixels, pixels + static_cast<std::size_t>(picture.width) * picture.height);
     shot.palette = png_pictures::widen_palette(registers);
     if (!png_pictures::write_png(name, shot, error)) return std::string();
+    return name;
+}
+
+std::string save_window_screenshot(const std::vector<std::uint8_t>& rgb, Size output,
+                                   std::string* error, const std::string& folder) {
+    const std::string name = free_name(folder, error);
+    if (name.empty()) return name;
+    png_pictures::ColourPicture shot;
+    shot.width = output.width;
+    shot.height = output.height;
+    shot.rgb = rgb;
+    if (!png_pictures::write_colour_png(name, shot, error)) return std::string();
     return name;
 }
 

@@ -1,9 +1,11 @@
-// Screenshots of the SDL machine: the picture on the screen as the next free
-// tarvelix-NNN.png in the current directory, or in a folder of the front end's choice.
+// Screenshots of the SDL machine: the picture on the screen, or the window's whole output
+// with the front end's overlay, as the next free tarvelix-NNN.png in the current directory,
+// or in a folder of the front end's choice.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sdl_view.h"
 
@@ -20,5 +22,10 @@ std::string next_screenshot_name(int first = 0, const std::string& folder = std:
 // string, with the reason in error.
 std::string save_screenshot(const std::uint8_t* pixels, Size picture, const std::uint8_t* registers,
                             std::string* error, const std::string& folder = std::string());
+
+// Saves a colour picture of the window's output (3 bytes a pixel: red, green, blue, rows
+// from the top) under the next free name in folder, as save_screenshot does.
+std::string save_window_screenshot(const std::vector<std::uint8_t>& rgb, Size output,
+                                   std::string* error, const std::string& folder = std::string());
 
 }  // namespace sdl_machine

@@ -330,6 +330,20 @@ void show_picture() {
     SDL_RenderPresent(g_state.renderer);
 }
 
+Size read_window_output(std::vector<std::uint8_t>* rgb) {
+    if (g_state.picture == nullptr) return {0, 0};
+    const Size output = output_size();
+    if (output.width <= 0 || output.height <= 0) return {0, 0};
+    // Read before the present: what a renderer holds after presenting is undefined.
+    draw_picture();
+    rgb->assign(3 * static_cast<std::size_t>(output.width) * output.height, 0);
+    const int read = SDL_RenderReadPixels(g_state.renderer, nullptr, SDL_PIXELFORMAT_RGB24,
+                                          rgb->data(), 3 * output.width);
+    SDL_RenderPresent(g_state.renderer);
+    if (read != 0) return {0, 0};
+    return output;
+}
+
 void set_overlay(const std::uint8_t* rgba, int width, int height) {
     if (g_state.renderer == nullptr) return;
     if (rgba == nullptr || width <= 0 || height <= 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sdl_view.h"
 
@@ -29,6 +30,11 @@ void prepare_picture(const std::uint8_t* pixels, const std::uint8_t* registers);
 
 // Shows the picture last prepared, laid out for the window's present size.
 void show_picture();
+
+// Draws the picture last prepared again with the overlay, reads what the window's output
+// then holds into rgb (3 bytes a pixel: red, green, blue, rows from the top) and shows it.
+// Returns the output's size; 0 x 0 when no picture is shown or the output cannot be read.
+Size read_window_output(std::vector<std::uint8_t>* rgb);
 
 // The layer laid over the picture (4 bytes a pixel: red, green, blue, alpha), of the size of
 // the window's output; null removes it. Shown from the next show_picture on.

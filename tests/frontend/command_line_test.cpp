@@ -145,6 +145,16 @@ TEST(CommandLine, ClaimsWormsAndDelay) {
     EXPECT_EQ(options.input_delay, 60);
 }
 
+// --first-to is the match's points, and nothing of play across machines.
+TEST(CommandLine, FirstToSetsTheMatchsPoints) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--first-to", "3", "02"}, &options, &error)) << error;
+    EXPECT_EQ(options.first_to, 3);
+    EXPECT_EQ(options.game_argument, "02");
+    EXPECT_EQ(options.password_file, "");
+}
+
 TEST(CommandLine, HelpAndVersion) {
     Options options;
     std::string error;
@@ -189,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"flag_with_value", {"--classic=1"}, "--classic takes no value"},
         BadLine{"twice", {"--record", "a", "--record=b"}, "--record given twice"},
         BadLine{"two_arguments", {"17", "26"}, "one game argument only, not '17' and '26'"},
+        BadLine{"first_to_zero",
+                {"--first-to", "0"},
+                "--first-to takes a number of points, 1 to 9999, not '0'"},
+        BadLine{"first_to_too_many",
+                {"--first-to=10000"},
+                "--first-to takes a number of points, 1 to 9999, not '10000'"},
         BadLine{"repeat_without_colon",
                 {"--repeat", "150"},
                 "--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '150'"},

@@ -270,5 +270,49 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
         << "2: too few ticks held, 3: the screens came in another order, 4: no layer shown";
 }
 
+// Tab during a round shows the scoreboard over the moving game, and Tab again takes it away;
+// the game's clock goes on meanwhile.
+TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
+    SessionSettings settings;
+    start_session(settings);
+    static int step = 0;
+    static std::uint64_t frames_at_tab = 0;
+    step = 0;
+    headless::on_tick([] {
+        const bool playing = round_view().round == 1 && !match_overlay_holding();
+        const OverlayScreen screen = overlay_scene().screen;
+        if (step == 0 && playing && headless::frames_completed() > 20) {
+            frames_at_tab = headless::frames_completed();
+            headless::press_key(1, '\t', '\t', 0x0F);
+            headless::release_key(1);
+            step = 1;
+        } else if (step == 1 && headless::frames_completed() > frames_at_tab + 10) {
+            if (screen != OverlayScreen::kScoreboard || headless::overlay_width() == 0) _exit(3);
+            if (headless::picture_kept() || headless::held()) _exit(4);
+            headless::press_key(1, '\t', '\t', 0x0F);
+            headless::release_key(1);
+            step = 2;
+        } else if (step == 2 && headless::frames_completed() > frames_at_tab + 20) {
+            if (screen != OverlayScreen::kNone || headless::overlay_width() != 0) _exit(5);
+            _exit(0);
+        }
+    });
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(kDataFolder.c_str()) != 0) _exit(126);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        std::atexit([] { _exit(2); });
+        const char* argv[] = {"tarvelix", "02"};
+        game_main(2, argv);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: the game ended before both presses, 3: no scoreboard after Tab, 4: the game "
+           "was held, 5: the scoreboard stayed after Tab again";
+}
+
 }  // namespace
 }  // namespace frontend

@@ -3,7 +3,7 @@
 xdotool as players would drive it, and of its start-up checks without any display.
 
 Usage: window_end_to_end.py CASE --tarvelix PROGRAM --headless PROGRAM --data DIR
-                            [--work DIR] [--sanitized]
+                            [--overlay-pictures PROGRAM] [--work DIR] [--sanitized]
 CASE is one of:
   modifiers      with Caps Lock on, then with Shift held, q turns worm 1 (the recording
                  holds a plain q each time, and its replay turns the worm)
@@ -17,6 +17,10 @@ CASE is one of:
   record_endings a recording ends with the Escape of the last frame whether the game ends by
                  closing, SIGTERM or Ctrl+C, and replays to that frame; killed, it keeps
                  the keys read before
+  round_start    a round's first picture in the window during its countdown equals
+                 tarvelix-headless's picture with the front end's layer laid over it, and
+                 differs from it; with --classic the window shows tarvelix-headless's own
+                 frames; Shift+F12 while paused in the countdown saves what the window shows
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
   missing_data   no data files anywhere: status 2 and the places named, before any window;
                  TARVELIX_DATA is looked in first
@@ -167,6 +171,42 @@ def read_png(path):
         indices += row
         previous = row
     return width, height, bytes(indices), palette
+
+
+def read_colour_png(path):
+    """An 8-bit RGB PNG as (width, height, rows of (r, g, b) tuples)."""
+    data = open(path, "rb").read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG")
+    position, chunks = 8, {}
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        chunks.setdefault(kind, b"")
+        chunks[kind] += data[position + 8:position + 8 + length]
+        position += 12 + length
+    width, height, depth, colour_type = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    check(depth == 8 and colour_type == 2, path + " is not 8-bit RGB")
+    raw, stride = zlib.decompress(chunks[b"IDAT"]), 3 * width
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            left = row[x - 3] if x >= 3 else 0
+            up, up_left = previous[x], previous[x - 3] if x >= 3 else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+                row[x] = (row[x] + predictor) & 255
+        rows.append([tuple(row[3 * x:3 * x + 3]) for x in range(width)])
+        previous = row
+    return width, height, rows
 
 
 def headless_shot(directory, frame, argument="1", keys=None):
@@ -355,6 +395,71 @@ def case_record_replay():
               "a screenshot landed in the data folder")
 
 
+def overlay_pictures(directory, argument):
+    """tarvelix-overlay-pictures's pictures of the first countdown, by its count."""
+    check(ARGS.overlay_pictures, "round_start needs --overlay-pictures")
+    prefix = os.path.join(directory, "overlay-")
+    ran = subprocess.run([ARGS.overlay_pictures, argument, "2", prefix], cwd=ARGS.data,
+                         capture_output=True, text=True)
+    check(ran.returncode == 0, "tarvelix-overlay-pictures failed: " + ran.stderr)
+    return {count: "%sround-start-%d.png" % (prefix, count) for count in (3, 2, 1)}
+
+
+def classic_start_frames(desktop, directory):
+    """With --classic, a capture just after the title screen is one of tarvelix-headless's
+    first frames (no countdown holds the round). It reads the data files from the folder it
+    starts in, as the game does."""
+    game = start(desktop, ARGS.data, "--classic", "1")
+    window, seen = find_window(desktop)
+    time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.3 - time.monotonic()))
+    capture = desktop.capture(window)
+    key(desktop, "Escape")
+    finish(game)
+    frames = range(1, 141)
+    command = [ARGS.headless, "1", "--frames", str(max(frames))]
+    for frame in frames:
+        command += ["--shot", "%d:%s" % (frame, os.path.join(directory, "c%d.png" % frame))]
+    ran = subprocess.run(command, cwd=ARGS.data, capture_output=True, text=True)
+    check(ran.returncode == 0, "tarvelix-headless failed: " + ran.stderr)
+    found = [f for f in frames if same_picture(capture, os.path.join(directory, "c%d.png" % f))]
+    check(found, "with --classic the window showed none of tarvelix-headless's frames 1 to %d"
+          % max(frames))
+    return found[0]
+
+
+def case_round_start():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        composed = overlay_pictures(directory, "1")
+        with e2e.Desktop() as desktop:
+            game = start(desktop, directory, "1")
+            window, seen = find_window(desktop)
+            desktop.run("xdotool", "windowactivate", "--sync", window)
+            time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + 0.4 - time.monotonic()))
+            counting = desktop.capture(window)
+            key(desktop, "p")
+            time.sleep(0.3)
+            paused = desktop.capture(window)
+            key(desktop, "shift+F12")
+            deadline = time.monotonic() + 5
+            while "saved" not in window_title(desktop, window) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            key(desktop, "Escape")
+            finish(game)
+            classic_frame = classic_start_frames(desktop, directory)
+        plain = headless_shot(directory, 1)
+        check(not same_picture(counting, plain), "the window shows no overlay in the countdown")
+        counts = [count for count, png in composed.items() if same_picture(counting, png)]
+        check(counts, "the window's countdown differs from tarvelix-headless's first picture "
+              "with the front end's layer over it (in %s)" % directory)
+        saved = os.path.join(directory, "tarvelix-000.png")
+        check(os.path.exists(saved), "Shift+F12 saved nothing")
+        check(read_colour_png(saved) == paused,
+              "the picture Shift+F12 saved differs from the window's capture (in %s)" % directory)
+        print("countdown %d shown as composed; --classic showed frame %d"
+              % (counts[0], classic_frame))
+
+
 def case_record_endings():
     need_tools(*X_TOOLS)
     with e2e.game_directory(None) as directory:
@@ -474,6 +579,7 @@ def case_command_line():
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
          "pause": case_pause, "record_replay": case_record_replay,
+         "round_start": case_round_start,
          "record_endings": case_record_endings, "from_root": case_from_root,
          "missing_data": case_missing_data, "command_line": case_command_line}
 
@@ -483,6 +589,7 @@ if __name__ == "__main__":
     parser.add_argument("--tarvelix", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--overlay-pictures")
     parser.add_argument("--work")
     parser.add_argument("--sanitized", action="store_true",
                         help="the programs are built with the sanitizers")

@@ -140,13 +140,20 @@ TEST_P(CommandKey, IsTheMachinesOwn) {
     EXPECT_EQ(decide_key(c.code, c.mod, c.repeat).action, c.action);
 }
 
-// Screenshots and the full-screen switch never reach the buffer, and a held key does not
+// Screenshots (of the game's picture, with Shift of the window's output) and the
+// full-screen switch never reach the buffer, and a held key does not
 // repeat them; modifier keys alone store nothing.
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandKey,
     ::testing::Values(
         CommandCase{"f12", SDL_SCANCODE_F12, 0, false, KeyAction::kScreenshot},
-        CommandCase{"shift_f12", SDL_SCANCODE_F12, KMOD_LSHIFT, false, KeyAction::kScreenshot},
+        CommandCase{"shift_f12", SDL_SCANCODE_F12, KMOD_LSHIFT, false,
+                    KeyAction::kWindowScreenshot},
+        CommandCase{"right_shift_f12", SDL_SCANCODE_F12, KMOD_RSHIFT, false,
+                    KeyAction::kWindowScreenshot},
+        CommandCase{"shift_f12_held", SDL_SCANCODE_F12, KMOD_LSHIFT, true, KeyAction::kIgnore},
+        CommandCase{"ctrl_shift_f5", SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT, false,
+                    KeyAction::kWindowScreenshot},
         CommandCase{"f12_held", SDL_SCANCODE_F12, 0, true, KeyAction::kIgnore},
         CommandCase{"ctrl_f5", SDL_SCANCODE_F5, KMOD_LCTRL, false, KeyAction::kScreenshot},
         CommandCase{"ctrl_f5_held", SDL_SCANCODE_F5, KMOD_RCTRL, true, KeyAction::kIgnore},
