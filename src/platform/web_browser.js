@@ -1,6 +1,8 @@
 // The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
 // is shown on, the page's keyboard and focus events, the Gamepad API's controllers, sound
-// through Web Audio, the clock, and the yields to the browser. It offers the page these hooks on the module:
+// through Web Audio, the front end's overlay on a canvas of its own over the picture's, the
+// keyboard layout's key labels, the clock, and the yields to the browser. It offers the page
+// these hooks on the module:
 //   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
 //                      shownAt (performance.now()), gameMs (the game's work since it last
 //                      woke, conversion included), drawMs (the canvas's), sleptMs (the
@@ -10,6 +12,8 @@
 //                      and release
 //   toggleFullscreen() the picture's box to full screen and back
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
+//   overlayCanvas      the canvas the front end's overlay is laid on, over the whole room at
+//                      one pixel per device pixel; hidden while no overlay is shown
 //   onStatus(text)     called with the line of text to show beside the picture (the front
 //                      end's "paused", say; empty for none)
 //   soundsPlayed       how many sounds the machine has started
@@ -26,6 +30,31 @@ mergeInto(LibraryManager.library, {
     running: false,
     audio: null,
     pendingSound: null,
+    overlay: null,
+    layout: null,
+
+    // The keyboard layout's labels of the key positions, where the browser tells them
+    // (navigator.keyboard, on pages served securely): they come a moment after the start.
+    readLayout: function() {
+      var keyboard = navigator.keyboard;
+      if (!keyboard || !keyboard.getLayoutMap) return;
+      keyboard.getLayoutMap().then(function(map) {
+        WebMachine.layout = map;
+      }).catch(function() {});
+    },
+
+    // The overlay's canvas: laid over the room after the picture's canvas, so on top of it,
+    // and letting clicks through to the page.
+    openOverlay: function() {
+      var overlay = document.createElement('canvas');
+      overlay.hidden = true;
+      overlay.style.left = '0px';
+      overlay.style.top = '0px';
+      overlay.style.pointerEvents = 'none';
+      Module['canvas'].parentElement.appendChild(overlay);
+      WebMachine.overlay = overlay;
+      Module['overlayCanvas'] = overlay;
+    },
 
     // Modifier bits as keyboard_layout.h numbers them.
     modifiersOf: function(event) {
@@ -54,7 +83,10 @@ mergeInto(LibraryManager.library, {
     // Browsers let a page's sound start only after a gesture of the player's: the first key
     // or click wakes the audio up.
     wakeAudio: function() {
-      if (WebMachine.audio && WebMachine.audio.state === 'suspended') WebMachine.audio.resume();
+      if (WebMachine.audio && WebMachine.audio.state === 'suspended') {
+        // A game that ends at once closes its audio before the resume is done.
+        WebMachine.audio.resume().catch(function() {});
+      }
     },
 
     // Samples (int16 at samplesPtr) as a Web Audio buffer of its own: sounds played while
@@ -242,6 +274,8 @@ mergeInto(LibraryManager.library, {
       _web_key_up(position);
     };
     WebMachine.watchRoom();
+    WebMachine.openOverlay();
+    WebMachine.readLayout();
     window.addEventListener('keydown', WebMachine.onKeyDown);
     window.addEventListener('keyup', WebMachine.onKeyUp);
     window.addEventListener('pointerdown', WebMachine.wakeAudio);
@@ -255,6 +289,7 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener('blur', WebMachine.onFocusLost);
       document.removeEventListener('visibilitychange', WebMachine.onVisibilityChange);
       WebMachine.roomObserver.disconnect();
+      WebMachine.overlay.remove();
       // A page may hold only a few audio contexts: each game's ends with it.
       if (WebMachine.audio) WebMachine.audio.close();
     });
@@ -319,6 +354,33 @@ mergeInto(LibraryManager.library, {
     } else {
       WebMachine.pendingSound = sound;
     }
+  },
+
+  web_show_overlay__deps: ['$WebMachine'],
+  web_show_overlay: function(rgba, width, height) {
+    var overlay = WebMachine.overlay;
+    if (!rgba) {
+      overlay.hidden = true;
+      return;
+    }
+    if (overlay.width !== width || overlay.height !== height) {
+      overlay.width = width;
+      overlay.height = height;
+    }
+    overlay.getContext('2d').putImageData(
+        new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height),
+        0, 0);
+    var ratio = window.devicePixelRatio || 1;
+    overlay.style.width = width / ratio + 'px';
+    overlay.style.height = height / ratio + 'px';
+    overlay.hidden = false;
+  },
+
+  web_key_label__deps: ['$WebMachine'],
+  web_key_label: function(code, label, size) {
+    var layout = WebMachine.layout;
+    var text = layout ? layout.get(UTF8ToString(code)) : undefined;
+    stringToUTF8(text ? text.toUpperCase() : '', label, size);
   },
 
   web_show_status__deps: ['$WebMachine'],

@@ -39,6 +39,13 @@ void web_present_at(double due_ms, const std::uint8_t* rgba, int width, int heig
                     int fit_height, int enlarge_x, int enlarge_y);
 // Yields to the browser for ms milliseconds.
 void web_sleep(double ms);
+// Lays the overlay (RGBA, width x height device pixels) over the whole room, one pixel per
+// device pixel; a null rgba takes it away.
+void web_show_overlay(const std::uint8_t* rgba, int width, int height);
+// What the player's keyboard layout prints on the key at a KeyboardEvent.code position, as
+// UTF-8 into label (size bytes at most, ended by a zero); empty where the browser does not
+// tell the layout.
+void web_key_label(const char* code, char* label, int size);
 // The line of text the page shows beside the picture.
 void web_show_status(const char* text);
 // Sound: count samples at hooks::kSampleRate to play with the next picture shown, or at once
@@ -57,6 +64,7 @@ frame_pacer::FramePacer g_pacer;
 ShownPicture g_shown;
 bool g_started = false;
 bool g_held = false;
+bool g_keep_picture = false;
 bool g_end_requested = false;
 sample_mixer::Mixer g_sound_queued;  // the front end's sounds since the last picture
 
@@ -84,10 +92,14 @@ void report(hooks::EventKind kind) {
     key_delivery::report(event);
 }
 
+bool standing_still() {
+    return (g_held || g_keep_picture) && !g_end_requested;
+}
+
 // While held, the machine yields a frame period at a time and gives the front end its
 // ticks, until the hold ends or the end is asked for.
 void stand_still() {
-    while (g_held && !g_end_requested) {
+    while (standing_still()) {
         web_sleep(kTickMs);
         key_delivery::tick();
     }
@@ -217,6 +229,7 @@ void vga_set_mode(std::uint8_t mode) {
     if (mode != kTextMode) return;
     start();
     web_close_picture();
+    web_show_overlay(nullptr, 0, 0);
     pc::set_text_mode();
 }
 
@@ -237,6 +250,8 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     start();
+    // A hold that keeps the picture on show comes before the next one is shown.
+    if (g_keep_picture) stand_still();
     release_sound(false);
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
@@ -259,7 +274,7 @@ void delay(unsigned ms) {
     double until = emscripten_get_now() + ms;
     double next_tick = emscripten_get_now() + kTickMs;
     while (!g_end_requested) {
-        if (g_held) {
+        if (standing_still()) {
             const double held_from = emscripten_get_now();
             stand_still();
             until += emscripten_get_now() - held_from;
@@ -307,18 +322,47 @@ void play_sound(const std::int16_t* samples, int count) {
     sample_mixer::mix_in(&g_sound_queued, samples, count);
 }
 
-// The page has no overlay yet: an empty area, in which no layer is shown, and no hold of the
-// picture it would show with.
-OverlayArea overlay_area() {
-    return OverlayArea{};
+void keep_picture(bool held) {
+    g_keep_picture = held;
 }
 
-void show_overlay(const std::uint8_t*, int, int) {}
+// The overlay covers the picture's room at its size in device pixels, so that it is sharp
+// whatever the room's size; in text mode no picture is shown and neither is an overlay.
+OverlayArea overlay_area() {
+    OverlayArea area;
+    if (!g_started || !pc::in_graphics_mode()) return area;
+    const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+    const picture_layout::Size room{web_room_width(), web_room_height()};
+    if (room.width <= 0 || room.height <= 0) return area;
+    const picture_layout::Layout layout = picture_layout::lay_out({size.width, size.height}, room);
+    area.width = room.width;
+    area.height = room.height;
+    area.picture_x = layout.fit.x;
+    area.picture_y = layout.fit.y;
+    area.picture_width = layout.fit.width;
+    area.picture_height = layout.fit.height;
+    return area;
+}
 
-void keep_picture(bool) {}
+void show_overlay(const std::uint8_t* rgba, int width, int height) {
+    const OverlayArea area = overlay_area();
+    const bool fits = area.width > 0 && width == area.width && height == area.height;
+    web_show_overlay(rgba != nullptr && fits ? rgba : nullptr, width, height);
+}
 
-const char* key_label(std::uint8_t) {
-    return "";
+const char* key_label(std::uint8_t character) {
+    static char label[32];
+    label[0] = '\0';
+    if (!g_started) return label;
+    const keyboard_layout::KeyPosition position =
+        keyboard_layout::position_with_plain_character(character);
+    if (position == 0) return label;
+    for (std::size_t i = 0; i < kKeyCodeNameCount; ++i) {
+        if (kKeyCodeNames[i].position != position) continue;
+        web_key_label(kKeyCodeNames[i].code, label, static_cast<int>(sizeof label));
+        break;
+    }
+    return label;
 }
 
 }  // namespace hooks

@@ -3,8 +3,10 @@
 // tarvelix-headless shows of those frames (the game alone, --classic); Escape ends the game
 // with the report on the page, and the page plays again; with the front end, a Gamepad API
 // controller steers, P pauses, the recording the page offers replays in tarvelix-headless
-// to the page's last picture, and the sounds reach Web Audio. The page's frame hooks hold the game at the
-// frames the test types at or looks at.
+// to the page's last picture, the sounds reach Web Audio, the countdown, the round's end and
+// the scoreboard lie over the pictures they belong to (and nothing with Classic), and the keys
+// are labelled by the keyboard layout. The page's frame hooks hold the game at the frames the
+// test types at or looks at.
 // Usage: node browser_test.cjs --site DIR --native-build DIR --golden DIR --packages DIR
 'use strict';
 
@@ -89,6 +91,7 @@ function nativeRun(arg, keyLines, frames, pictures = []) {
       shots: new Map(frames.map((frame) => [frame, read(`f${frame}.png`)])),
       pictures: new Map(pictures.map((k) => [k, read(`p${k}.png`)])),
       report: run.stdout,
+      trace: fs.readFileSync(trace, 'latin1'),
       roundEnds: roundEnds(fs.readFileSync(trace, 'latin1')),
     };
   } finally {
@@ -116,9 +119,12 @@ async function openPage(url, initScript) {
   if (initScript) await page.addInitScript(initScript);
   await page.goto(url);
   await page.evaluate(() => {
-    window.testHold = {wanted: new Set(), held: null, release: null, lastPicture: 0};
+    window.testHold = {wanted: new Set(), held: null, release: null, lastPicture: 0, shownAt: {},
+                       releasedAt: 0, overlayShownAt: []};
     window.tarvelixPage.frameHooks.push((frame) => {
       window.testHold.lastPicture = frame.pictures;
+      window.testHold.shownAt[frame.pictures] = frame.shownAt;
+      if (!window.tarvelixPage.module.overlayCanvas.hidden) window.testHold.overlayShownAt.push(frame.pictures);
       if (!window.testHold.wanted.has(frame.pictures)) return undefined;
       return new Promise((resolve) => {
         window.testHold.held = frame.pictures;
@@ -147,6 +153,7 @@ async function release(page) {
     const resume = window.testHold.release;
     window.testHold.held = null;
     window.testHold.release = null;
+    window.testHold.releasedAt = performance.now();
     resume();
   });
 }
@@ -383,6 +390,200 @@ test('the front end\'s sounds go to Web Audio once a key has woken it', async ()
   // Two worms going straight ahead crash into the border in the first round's few hundred
   // frames; the crash, the points and the round's end each sound.
   await page.waitForFunction(() => window.tarvelixPage.module.soundsPlayed > 0, null, {timeout: 20000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The overlay's canvas as the page shows it: whether it is shown, its box and the picture's
+// in the room (device pixels), its size, and its pixels (RGBA) while shown.
+async function overlayLook(page) {
+  const look = await page.evaluate(() => {
+    const overlay = window.tarvelixPage.module.overlayCanvas;
+    const ratio = window.devicePixelRatio || 1;
+    const room = document.getElementById('room').getBoundingClientRect();
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return {x: Math.round((r.left - room.left) * ratio), y: Math.round((r.top - room.top) * ratio),
+              width: Math.round(r.width * ratio), height: Math.round(r.height * ratio)};
+    };
+    return {shown: !overlay.hidden, width: overlay.width, height: overlay.height,
+            room: {x: 0, y: 0, width: Math.round(room.width * ratio), height: Math.round(room.height * ratio)},
+            box: overlay.hidden ? null : box(overlay), picture: box(document.getElementById('picture')),
+            png: overlay.hidden ? null : overlay.toDataURL('image/png'),
+            picturesShown: window.testHold.lastPicture};
+  });
+  if (look.png) look.pixels = PNG.sync.read(Buffer.from(look.png.slice(look.png.indexOf(',') + 1), 'base64'));
+  return look;
+}
+
+// Whether the layer has an opaque pixel of colour [r, g, b] within radius of (x, y).
+function opaqueColourNear(layer, x, y, radius, colour) {
+  for (let v = Math.max(0, y - radius); v <= Math.min(layer.height - 1, y + radius); ++v) {
+    for (let u = Math.max(0, x - radius); u <= Math.min(layer.width - 1, x + radius); ++u) {
+      const i = 4 * (v * layer.width + u);
+      if (layer.data[i + 3] === 255 && layer.data[i] === colour[0] && layer.data[i + 1] === colour[1] &&
+          layer.data[i + 2] === colour[2]) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Where the picture's pixel (x, y) of a width x height picture is on the layer.
+function onLayer(look, x, y, width, height) {
+  return [Math.round(look.picture.x + (x + 0.5) * look.picture.width / width),
+          Math.round(look.picture.y + (y + 0.5) * look.picture.height / height)];
+}
+
+// The worms in play at a frame of a trace: their number and integer head position.
+function headsAt(trace, frame) {
+  return trace.split('\n').slice(1).map((row) => row.split(',')).filter((f) => f.length >= 12 &&
+      Number(f[0]) === frame && f[10] === '1').map((f) => ({worm: Number(f[1]), x: Number(f[4]),
+                                                            y: Number(f[5]), alive: f[9] === '1'}));
+}
+
+// A worm's colour in a picture: that of the trail next to its head (the head itself is
+// where the worm moves next, not drawn yet).
+function wormColour(png, head) {
+  for (let v = head.y - 2; v <= head.y + 2; ++v) {
+    for (let u = head.x - 2; u <= head.x + 2; ++u) {
+      const i = 4 * (v * png.width + u);
+      if (png.data[i] + png.data[i + 1] + png.data[i + 2] > 0) return Array.from(png.data.subarray(i, i + 3));
+    }
+  }
+  throw new Error(`no trail next to worm ${head.worm + 1}'s head at (${head.x}, ${head.y})`);
+}
+
+async function waitForPage(page, condition, argument, what) {
+  try {
+    await page.waitForFunction(condition, argument, {timeout: 20000});
+  } catch (error) {
+    throw new Error(`${what}: ${error.message}`);
+  }
+}
+
+// How long after the test let the game go on from picture p its next picture came.
+async function nextPictureAfterRelease(page, p) {
+  await waitForPage(page, (n) => window.testHold.shownAt[n + 1] !== undefined, p, `picture ${p + 1} never came`);
+  return page.evaluate((n) => window.testHold.shownAt[n + 1] - window.testHold.releasedAt, p);
+}
+
+// Two worms going straight ahead from the start places: their first round's pictures, the
+// round's end and its score screen, as tarvelix-headless shows them.
+function twoWormsRound() {
+  const first = nativeRun('02', ['600 esc'], [1]);
+  const end = first.roundEnds[0];
+  assert.ok(end > 1 && end < 600, `the first round of 02 ends within 600 frames: ${first.roundEnds}`);
+  // The page's pictures: frame n's is n + 1, the score screen follows the round's last.
+  const scoreScreen = pictureOfFrame(end) + 1;
+  const native = nativeRun('02', ['600 esc'], [1, end], [scoreScreen - 1]);
+  return {end, scoreScreen, native, heads: headsAt(first.trace, 1),
+          crashed: headsAt(first.trace, end).filter((worm) => !worm.alive)};
+}
+
+test('with the front end, the countdown holds the round\'s first picture under each worm\'s mark, ' +
+     'the round\'s end marks the crash and the scoreboard lies over the score screen', async () => {
+  const round = twoWormsRound();
+  const frame1 = round.native.shots.get(1);
+  const {page, errors} = await openPage(`${address}?arg=02`);
+  await holdAt(page, [pictureOf(1), pictureOf(round.end), round.scoreScreen]);
+  await waitHeld(page, pictureOf(1));
+  assert.equal((await overlayLook(page)).shown, false, 'no overlay before the round begins');
+  await release(page);
+
+  // The countdown: frame 1's picture stays on show under the layer, which covers the room
+  // at its size in device pixels and rings each worm's head in the worm's colour.
+  await waitForPage(page, () => !window.tarvelixPage.module.overlayCanvas.hidden, null, 'no countdown shown');
+  const countdown = await overlayLook(page);
+  assert.equal(countdown.picturesShown, pictureOf(1), 'the countdown holds the round\'s first picture');
+  assertSamePicture(await shownPicture(page), frame1, 'the picture under the countdown');
+  assert.deepEqual(countdown.box, countdown.room, 'the layer covers the room');
+  assert.deepEqual([countdown.width, countdown.height], [countdown.room.width, countdown.room.height],
+                   'one layer pixel per device pixel');
+  assert.equal(round.heads.length, 2);
+  for (const head of round.heads) {
+    const [x, y] = onLayer(countdown, head.x, head.y, 640, 400);
+    assert.ok(opaqueColourNear(countdown.pixels, x, y, 40, wormColour(frame1, head)),
+              `worm ${head.worm + 1}'s mark at (${x}, ${y}) of the layer`);
+  }
+  const countdownMs = await nextPictureAfterRelease(page, pictureOf(1));
+  assert.ok(countdownMs >= 1200, `the countdown held the picture ${countdownMs} ms`);
+  await waitForPage(page, () => window.tarvelixPage.module.overlayCanvas.hidden, null,
+                    'the countdown stays after the round began');
+
+  // The round's end: its last picture held with the crash ringed in white.
+  await waitHeld(page, pictureOf(round.end));
+  assertSamePicture(await shownPicture(page), round.native.shots.get(round.end), `frame ${round.end}`);
+  await release(page);
+  await waitForPage(page, () => !window.tarvelixPage.module.overlayCanvas.hidden, null, 'no round end shown');
+  const roundEnd = await overlayLook(page);
+  assert.equal(roundEnd.picturesShown, pictureOf(round.end), 'the round\'s end holds its last picture');
+  assert.ok(round.crashed.length > 0, 'a worm crashed at the round\'s end');
+  for (const worm of round.crashed) {
+    const [x, y] = onLayer(roundEnd, worm.x, worm.y, 640, 400);
+    assert.ok(opaqueColourNear(roundEnd.pixels, x, y, 60, [255, 255, 255]),
+              `worm ${worm.worm + 1}'s crash ringed at (${x}, ${y}) of the layer`);
+  }
+
+  // The scoreboard over the game's score screen, each worm in its colour, held there after
+  // it.
+  await waitHeld(page, round.scoreScreen);
+  assertSamePicture(await shownPicture(page), round.native.pictures.get(round.scoreScreen - 1), 'the score screen');
+  const board = await overlayLook(page);
+  assert.equal(board.shown, true, 'the scoreboard is shown over the score screen');
+  for (const head of round.heads) {
+    assert.ok(opaqueColourNear(board.pixels, 0, 0, Math.max(board.width, board.height), wormColour(frame1, head)),
+              `worm ${head.worm + 1}'s colour on the scoreboard`);
+  }
+  assert.ok(!board.pixels.data.equals(countdown.pixels.data), 'the scoreboard is not the countdown');
+  await release(page);
+  const boardMs = await nextPictureAfterRelease(page, round.scoreScreen);
+  assert.ok(boardMs >= 1500, `the score screen stayed ${boardMs} ms`);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('with Classic the page shows no overlay and holds no picture', async () => {
+  const round = twoWormsRound();
+  const {page, errors} = await openPage(`${address}?arg=02&classic`);
+  const held = [pictureOf(1), pictureOf(round.end), round.scoreScreen];
+  const last = pictureOfFrame(round.end + 5, [round.end]);
+  await holdAt(page, [...held, last]);
+  await waitHeld(page, pictureOf(1));
+  await release(page);
+  const nextMs = await nextPictureAfterRelease(page, pictureOf(1));
+  assert.ok(nextMs < 1000, `frame 2's picture came ${nextMs} ms after frame 1's`);
+  for (const picture of held.slice(1)) {
+    await waitHeld(page, picture);
+    assert.equal((await overlayLook(page)).shown, false, `no overlay at picture ${picture}`);
+    await release(page);
+  }
+  await waitHeld(page, last);
+  await page.keyboard.press('Escape');
+  await release(page);
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  assert.deepEqual(await page.evaluate(() => window.testHold.overlayShownAt), [], 'pictures shown with an overlay');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the keys are labelled as the player\'s keyboard layout prints them', async () => {
+  // A French layout, as the Keyboard API tells it: the Q position prints A, W Z, Z W.
+  const french = () => {
+    const labels = new Map([['KeyQ', 'a'], ['KeyW', 'z'], ['KeyZ', 'w'], ['KeyX', 'x']]);
+    Object.defineProperty(navigator, 'keyboard', {value: {getLayoutMap: () => Promise.resolve(labels)}});
+  };
+  const {page, errors} = await openPage(`${address}?arg=02`, french);
+  await holdAt(page, [pictureOf(5)]);
+  await waitHeld(page, pictureOf(5));
+  await page.keyboard.press('Escape');
+  await release(page);
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  const lines = (await page.textContent('#report')).split('\n');
+  assert.deepEqual(lines.slice(-2), ['1. worm 1 (A Z): 0 points', '2. worm 2 (W X): 0 points']);
   assert.deepEqual(errors, []);
   await page.close();
 });
