@@ -142,8 +142,7 @@ bool write_temporary(int folder_handle, const char* name, const std::vector<std:
         }
     }
     const timespec times[2] = {{0, UTIME_OMIT}, modified};
-    bool written =
-        write_all(handle, bytes) && fsync(handle) == 0 && futimens(handle, times) == 0;
+    bool written = write_all(handle, bytes) && fsync(handle) == 0 && futimens(handle, times) == 0;
     *reason = errno;
     if (close(handle) != 0 && written) {
         *reason = errno;
@@ -174,8 +173,7 @@ bool copy_data_file(const std::string& installed, int folder_handle, const std::
 }
 
 // Copies into user the data files it lacks; on failure removes again those it added.
-bool add_missing_files(const std::string& installed, const std::string& user,
-                       std::string* error) {
+bool add_missing_files(const std::string& installed, const std::string& user, std::string* error) {
     const int folder_handle = open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_handle < 0) {
         *error = "cannot open the data folder " + user + ": " + std::strerror(errno);

@@ -243,7 +243,8 @@ std::string contents_of(const std::string& folder) {
 }
 
 std::string failure(const std::string& what, const std::string& got, const std::string& wanted) {
-    return got == wanted ? std::string() : what + ": got \"" + got + "\", wanted \"" + wanted + "\"\n";
+    return got == wanted ? std::string()
+                         : what + ": got \"" + got + "\", wanted \"" + wanted + "\"\n";
 }
 
 const char* const kFreshCopy =
@@ -260,8 +261,7 @@ TEST_F(UserCopy, ReadOnlyInstalledFolderIsCopiedForTheUser) {
             return "refused: " + report + "\n";
         }
         return failure("folder", found, user_) + failure("copy", contents_of(user_), kFreshCopy) +
-               failure("note", note, "") +
-               failure("mode of tarvelix", mode_of(user_), "0755") +
+               failure("note", note, "") + failure("mode of tarvelix", mode_of(user_), "0755") +
                failure("mode of share", mode_of(home_ + "/.local/share"), "0700") +
                failure("mode of .local", mode_of(home_ + "/.local"), "0700") +
                failure("mode of a file", mode_of(user_ + "/default.pal"), "0644") +
@@ -342,8 +342,7 @@ TEST_F(UserCopy, CopyThatCannotBeMadeOrUsedIsRefused) {
         std::string contents;  // of the user's folder afterwards, "absent" when there is none
     };
     const Case cases[] = {
-        {"a home that cannot be written",
-         [&](const std::string&) { chmod(home_.c_str(), 0555); },
+        {"a home that cannot be written", [&](const std::string&) { chmod(home_.c_str(), 0555); },
          "cannot make the data folder " + user_ + ": Permission denied", "absent"},
         {"a file where the folder goes",
          [&](const std::string& user) { user_file(user, "a file", false); },
@@ -386,10 +385,9 @@ TEST_F(UserCopy, CopyThatCannotBeMadeOrUsedIsRefused) {
                 return std::string(c.name) + ": the copy was made\n";
             }
             struct stat status;
-            const std::string contents =
-                lstat(user_.c_str(), &status) != 0 ? "absent"
-                : S_ISDIR(status.st_mode)          ? contents_of(user_)
-                                                   : test_files::read_file(user_);
+            const std::string contents = lstat(user_.c_str(), &status) != 0 ? "absent"
+                                         : S_ISDIR(status.st_mode)          ? contents_of(user_)
+                                                                   : test_files::read_file(user_);
             return failure(c.name, error, c.error) +
                    failure(std::string(c.name) + ": left", contents, c.contents);
         });
