@@ -2,7 +2,8 @@
 // folder named by TARVELIX_DATA, then beside the program (as built and as installed), then
 // the current folder. A folder counts only when the game can open all four there as it
 // opens them: the font for reading, the palettes and the title picture for reading and
-// writing.
+// writing. When the first folder that holds all four lets the game read them but not write
+// them (an installed game in a folder owned by root), the game uses a per-user copy instead.
 #pragma once
 
 #include <string>
@@ -28,10 +29,29 @@ std::vector<DataPlace> data_places(const char* data_variable, const std::string&
 // empty when all four can.
 std::vector<std::string> data_file_problems(const std::string& folder);
 
-// The first place without problems. When there is none, false, with a message in report
-// that names each place looked in and what it lacks.
-bool find_data_folder(const std::vector<DataPlace>& places, std::string* folder,
-                      std::string* report);
+// Whether folder holds all four as plain files the game can read, and the only problems
+// are files it cannot open for writing.
+bool readable_but_not_writable(const std::string& folder);
+
+// The per-user data folder: $XDG_DATA_HOME/tarvelix when XDG_DATA_HOME is an absolute path,
+// else $HOME/.local/share/tarvelix when HOME is one; empty when neither is.
+std::string user_data_folder(const char* xdg_data_home, const char* home);
+
+// Makes user (and the folders above it that are missing) a usable copy of the data files
+// in installed. The files user already holds are kept as they are; each missing one is
+// written under a temporary name and renamed into place, so that no name ever holds half a
+// file and no link at a data file's name is written through. On failure false with a
+// one-line message in error, and the files this call added are removed again. A note (else
+// empty) says when a kept file differs from the installed one and is older than it.
+bool make_user_copy(const std::string& installed, const std::string& user, std::string* note,
+                    std::string* error);
+
+// The first place without problems; or, when the first place that holds all four only lacks
+// write access, the per-user copy made of it in user_folder (note as for make_user_copy).
+// Otherwise false, with a message in report: the places looked in and what each lacks, or
+// why the copy could not be made or used.
+bool find_data_folder(const std::vector<DataPlace>& places, const std::string& user_folder,
+                      std::string* folder, std::string* note, std::string* report);
 
 // The folder that holds the running program, from /proc/self/exe; empty when unknown.
 std::string program_folder();

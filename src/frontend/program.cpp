@@ -108,11 +108,13 @@ int run_tarvelix(int argc, const char* const* argv) {
     if (options.classic || usage) play(options);
 
     const std::string started_in = current_folder();
-    std::string data;
+    std::string data, note;
     if (!find_data_folder(data_places(std::getenv("TARVELIX_DATA"), program_folder(), started_in),
-                          &data, &error)) {
+                          user_data_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                          &data, &note, &error)) {
         return refuse(error);
     }
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", kProgramName, note.c_str());
     if (options.netplay()) {
         if (!open_network_game(options, data, &options.game_argument, &error, &status)) {
             std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());

@@ -1,13 +1,19 @@
-// The data search: the places in their order, what keeps a folder from counting, and the
-// report when no folder does.
+// The data search: the places in their order, what keeps a folder from counting, the report
+// when no folder does, and the per-user copy of a folder the game may only read.
 #include "frontend/data_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,19 +115,22 @@ TEST_F(DataFolder, FirstUsablePlaceWins) {
     const std::string partial = folder_with("partial", {"fontcmca.dat"});
     const std::string second = complete_folder("second");
     const std::string third = complete_folder("third");
-    std::string found, report;
+    std::string found, note, report;
     ASSERT_TRUE(find_data_folder(
         {{partial, "TARVELIX_DATA"}, {second, "beside the program"}, {third, "the current folder"}},
-        &found, &report));
+        scratch_ + "/home/.local/share/tarvelix", &found, &note, &report));
     EXPECT_EQ(found, second);
+    EXPECT_EQ(note, "");
+    // A folder the game may write is used in place: no copy is made.
+    EXPECT_FALSE(std::filesystem::exists(scratch_ + "/home"));
 }
 
 TEST_F(DataFolder, ReportNamesEveryPlaceAndWhatItLacks) {
     const std::string partial = folder_with("partial", {"fontcmca.dat", "creator"});
     const std::string empty = folder_with("empty", {});
-    std::string found, report;
+    std::string found, note, report;
     ASSERT_FALSE(find_data_folder({{partial, "TARVELIX_DATA"}, {empty, "the current folder"}},
-                                  &found, &report));
+                                  scratch_ + "/home/tarvelix", &found, &note, &report));
     EXPECT_EQ(report,
               "the data files fontcmca.dat, default.pal, creator.pal and creator were not found.\n"
               "Looked in:\n  " +
@@ -136,6 +145,267 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningTest) {
     const std::string folder = program_folder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder + "/tests_frontend"));
+}
+
+TEST(UserDataFolder, XdgDataHomeWhenAbsoluteElseHome) {
+    struct Case {
+        const char* xdg_data_home;
+        const char* home;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/x/data/", "/home/ann", "/x/data/tarvelix"},
+        {nullptr, "/home/ann", "/home/ann/.local/share/tarvelix"},
+        {"", "/home/ann/", "/home/ann/.local/share/tarvelix"},
+        {"x/data", "/home/ann", "/home/ann/.local/share/tarvelix"},
+        {"relative", nullptr, ""},
+        {nullptr, "home/ann", ""},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(user_data_folder(c.xdg_data_home, c.home), c.folder)
+            << (c.xdg_data_home ? c.xdg_data_home : "(unset)") << ", "
+            << (c.home ? c.home : "(unset)");
+    }
+}
+
+// The four installed files, each with bytes of its own; the title picture is the largest.
+const char* const kInstalledBytes[] = {"font v2", "default v2", "creator.pal v2",
+                                       "title picture v2 ......................"};
+
+// An installed folder the game may read but not write, and a home for the user the copy is
+// made for. As root the checks run as "nobody" (root writes any file), who then owns home.
+class UserCopy : public DataFolder {
+  protected:
+    void SetUp() override {
+        DataFolder::SetUp();
+        installed_ = scratch_ + "/share/tarvelix";
+        std::filesystem::create_directories(installed_);
+        for (int i = 0; i < 4; ++i) {
+            const std::string file = installed_ + "/" + kDataFiles[i];
+            test_files::write_file(file, kInstalledBytes[i]);
+            ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        }
+        home_ = scratch_ + "/home";
+        std::filesystem::create_directory(home_);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(home_.c_str(), kNobody, kNobody), 0);
+        }
+        user_ = home_ + "/.local/share/tarvelix";
+    }
+    // Makes a file the user owns, older than the installed files when older is set.
+    static void user_file(const std::string& path, const std::string& bytes, bool older) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        test_files::write_file(path, bytes);
+        if (older) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+    }
+    // Runs check without root in a child process; its message, when not empty, fails the
+    // test.
+    static void expect_unprivileged(const std::function<std::string()>& check) {
+        EXPECT_EXIT(
+            {
+                if (!give_up_root()) {
+                    std::fputs("cannot give up root\n", stderr);
+                    std::_Exit(2);
+                }
+                const std::string failure = check();
+                std::fputs(failure.c_str(), stderr);
+                std::_Exit(failure.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::string installed_, home_, user_;
+    static constexpr uid_t kNobody = 65534;
+};
+
+std::string mode_of(const std::string& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) return "absent";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return text;
+}
+
+// What the folder holds, by name: each name with its bytes, or "-> target" for a link.
+std::string contents_of(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        entries[entry.path().filename().string()] =
+            entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                               : test_files::read_file(entry.path().string());
+    }
+    std::string all;
+    for (const auto& entry : entries) all += entry.first + "=" + entry.second + "; ";
+    return all;
+}
+
+std::string failure(const std::string& what, const std::string& got, const std::string& wanted) {
+    return got == wanted ? std::string()
+                         : what + ": got \"" + got + "\", wanted \"" + wanted + "\"\n";
+}
+
+const char* const kFreshCopy =
+    "creator=title picture v2 ......................; creator.pal=creator.pal v2; "
+    "default.pal=default v2; fontcmca.dat=font v2; ";
+
+TEST_F(UserCopy, ReadOnlyInstalledFolderIsCopiedForTheUser) {
+    const std::string partial = folder_with("partial", {"fontcmca.dat"});
+    expect_unprivileged([&] {
+        std::string found, note, report;
+        if (!readable_but_not_writable(installed_)) return std::string("not read-only\n");
+        if (!find_data_folder({{partial, "TARVELIX_DATA"}, {installed_, "beside the program"}},
+                              user_, &found, &note, &report)) {
+            return "refused: " + report + "\n";
+        }
+        return failure("folder", found, user_) + failure("copy", contents_of(user_), kFreshCopy) +
+               failure("note", note, "") + failure("mode of tarvelix", mode_of(user_), "0755") +
+               failure("mode of share", mode_of(home_ + "/.local/share"), "0700") +
+               failure("mode of .local", mode_of(home_ + "/.local"), "0700") +
+               failure("mode of a file", mode_of(user_ + "/default.pal"), "0644") +
+               failure("problems", data_file_problems(user_).empty() ? "" : "some", "");
+    });
+}
+
+TEST_F(UserCopy, WhatTheUserHoldsIsKept) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& user)> prepare;
+        std::string contents;  // of the folder afterwards
+        bool noted;            // whether the installed files are named as newer
+    };
+    const std::string elsewhere = home_ + "/elsewhere";
+    const Case cases[] = {
+        {"the palette the user changed after the copy",
+         [](const std::string& user) { user_file(user + "/default.pal", "mine", false); },
+         "creator=title picture v2 ......................; creator.pal=creator.pal v2; "
+         "default.pal=mine; fontcmca.dat=font v2; ",
+         false},
+        {"a whole copy older than the installed files",
+         [](const std::string& user) {
+             for (const char* name : kDataFiles) user_file(user + "/" + name, "old", true);
+         },
+         "creator=old; creator.pal=old; default.pal=old; fontcmca.dat=old; ", true},
+        {"an older copy of the same bytes",
+         [](const std::string& user) {
+             for (int i = 0; i < 4; ++i) {
+                 user_file(user + "/" + kDataFiles[i], kInstalledBytes[i], true);
+             }
+         },
+         kFreshCopy, false},
+        {"a link that leads nowhere in place of the title picture",
+         [&](const std::string& user) {
+             std::filesystem::create_directories(user);
+             std::filesystem::create_symlink(elsewhere, user + "/creator");
+         },
+         kFreshCopy, false},
+        {"a link to a file of the user's elsewhere",
+         [&](const std::string& user) {
+             user_file(elsewhere, "linked", false);
+             std::filesystem::create_directories(user);
+             std::filesystem::create_symlink(elsewhere, user + "/creator");
+         },
+         "creator=-> " + elsewhere +
+             "; creator.pal=creator.pal v2; default.pal=default v2; fontcmca.dat=font v2; ",
+         false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home_ + "/.local");
+        std::filesystem::remove_all(elsewhere);
+        expect_unprivileged([&] {
+            c.prepare(user_);
+            std::string note, error;
+            if (!make_user_copy(installed_, user_, &note, &error)) return error + "\n";
+            const std::string linked = std::filesystem::exists(elsewhere)
+                                           ? test_files::read_file(elsewhere)
+                                           : std::string("absent");
+            return failure(c.name, contents_of(user_), c.contents) +
+                   failure(std::string(c.name) + ": note", note.empty() ? "none" : note,
+                           c.noted ? "the data files in " + installed_ +
+                                         " are newer than the copy in " + user_ +
+                                         ", which is used as it is: remove that folder to take "
+                                         "the newer ones"
+                                   : "none") +
+                   failure(std::string(c.name) + ": the file elsewhere", linked,
+                           c.contents.find("->") != std::string::npos ? "linked" : "absent");
+        });
+    }
+}
+
+TEST_F(UserCopy, CopyThatCannotBeMadeOrUsedIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& user)> prepare;
+        std::string error;
+        std::string contents;  // of the user's folder afterwards, "absent" when there is none
+    };
+    const Case cases[] = {
+        {"a home that cannot be written", [&](const std::string&) { chmod(home_.c_str(), 0555); },
+         "cannot make the data folder " + user_ + ": Permission denied", "absent"},
+        {"a file where the folder goes",
+         [&](const std::string& user) { user_file(user, "a file", false); },
+         "cannot make the data folder " + user_ + ": Not a directory", "a file"},
+        {"a folder in place of a palette",
+         [](const std::string& user) {
+             std::filesystem::create_directories(user + "/default.pal");
+         },
+         "the data files in " + user_ +
+             " cannot be used (default.pal is not a file): mend or remove that folder",
+         "creator=title picture v2 ......................; creator.pal=creator.pal v2; "
+         "default.pal=; fontcmca.dat=font v2; "},
+        {"a palette the user made read-only",
+         [](const std::string& user) {
+             user_file(user + "/creator.pal", "mine", false);
+             chmod((user + "/creator.pal").c_str(), 0444);
+         },
+         "the data files in " + user_ +
+             " cannot be used (creator.pal not writable (the game opens it for writing)): mend "
+             "or remove that folder",
+         "creator=title picture v2 ......................; creator.pal=mine; "
+         "default.pal=default v2; fontcmca.dat=font v2; "},
+        // A file size limit fails the writes as a full disk does: the title picture, copied
+        // last, does not fit, and the three files copied before it are taken back.
+        {"no room for the title picture",
+         [](const std::string&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit = {16, 16};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         "cannot copy " + installed_ + "/creator into " + user_ + ": File too large", ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home_ + "/.local");
+        chmod(home_.c_str(), 0755);
+        expect_unprivileged([&] {
+            c.prepare(user_);
+            std::string note, error;
+            if (make_user_copy(installed_, user_, &note, &error)) {
+                return std::string(c.name) + ": the copy was made\n";
+            }
+            struct stat status;
+            const std::string contents = lstat(user_.c_str(), &status) != 0 ? "absent"
+                                         : S_ISDIR(status.st_mode)          ? contents_of(user_)
+                                                                   : test_files::read_file(user_);
+            return failure(c.name, error, c.error) +
+                   failure(std::string(c.name) + ": left", contents, c.contents);
+        });
+    }
+}
+
+TEST_F(UserCopy, ReadOnlyFolderWithoutAHomeIsRefused) {
+    expect_unprivileged([&] {
+        std::string found, note, report;
+        if (find_data_folder({{installed_, "beside the program"}}, "", &found, &note, &report)) {
+            return "used " + found + "\n";
+        }
+        return failure("report", report,
+                       "the data files in " + installed_ +
+                           " cannot be opened for writing, and neither XDG_DATA_HOME nor HOME "
+                           "names a folder to copy them into: set TARVELIX_DATA to a folder of "
+                           "your own that holds them");
+    });
 }
 
 }  // namespace
