@@ -53,7 +53,9 @@ const char* const kUsage =
     "  (while fewer than four worms play, since M is worm 4's), F9 always does.\n"
     "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
     "  the shoulder buttons turn it, Start pauses and resumes.\n"
-    "Data files: from $TARVELIX_DATA, else beside the program, else the current folder.\n";
+    "Data files: from $TARVELIX_DATA, else beside the program, else the current folder;\n"
+    "  files there that tarvelix may only read are copied into $XDG_DATA_HOME/tarvelix\n"
+    "  (~/.local/share/tarvelix) and played from there.\n";
 
 const char* const kVersionLine = "tarvelix " TARVELIX_VERSION "\n";
 
