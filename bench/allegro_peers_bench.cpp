@@ -47,8 +47,8 @@ std::uint8_t pixel(BITMAP* bitmap, int x, int y) {
 std::size_t pixels_of_colour(BITMAP* bitmap, std::uint8_t colour) {
     std::size_t count = 0;
     for (int y = 0; y < bitmap->h; ++y)
-        count += static_cast<std::size_t>(std::count(bitmap->line[y], bitmap->line[y] + bitmap->w,
-                                                     colour));
+        count += static_cast<std::size_t>(
+            std::count(bitmap->line[y], bitmap->line[y] + bitmap->w, colour));
     return count;
 }
 
@@ -180,8 +180,8 @@ const bool g_registered = [] {
     const std::string largest = bench::largest_mode().name;
     for (const bench::Mode& mode : bench::modes()) {
         benchmark::RegisterBenchmark(
-            bench::peer_name(kLibrary, std::string("putpixel/") + mode.name).c_str(),
-            random_pixels, mode);
+            bench::peer_name(kLibrary, std::string("putpixel/") + mode.name).c_str(), random_pixels,
+            mode);
     }
     benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "bar/fullscreen/" + largest).c_str(),
                                  fullscreen_bar);

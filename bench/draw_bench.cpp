@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "drawing_inputs.h"
 #include "display/lowlevel/bars.h"
 #include "draw/fill.h"
 #include "draw/text.h"
+#include "drawing_inputs.h"
 #include "tarvelix/tarvelix.h"
 
 using namespace tarvelix;

@@ -148,8 +148,8 @@ const bool g_registered = [] {
     const std::string largest = bench::largest_mode().name;
     for (const bench::Mode& mode : bench::modes()) {
         benchmark::RegisterBenchmark(
-            bench::peer_name(kLibrary, std::string("putpixel/") + mode.name).c_str(),
-            random_pixels, mode);
+            bench::peer_name(kLibrary, std::string("putpixel/") + mode.name).c_str(), random_pixels,
+            mode);
     }
     benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "bar/fullscreen/" + largest).c_str(),
                                  fullscreen_bar);
