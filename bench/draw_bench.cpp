@@ -19,7 +19,7 @@ using namespace tarvelix;
 namespace {
 
 // Targets, each as a multiple of a memset of the 1024 x 768 picture.
-constexpr double kBarTarget = 1.2;  // the full-screen bar
+constexpr double kBarTarget = 1.05;  // the full-screen bar, and the random bars of their rows
 constexpr double kLineTarget = 900;
 constexpr double kEllipseTarget = 240;
 constexpr double kFillTarget = 120;  // the fill of the empty 1024 x 768 picture
@@ -67,7 +67,7 @@ void random_bars_drawn(benchmark::State& state) {
         for (const bench::Box& b : bars) bar(b.x1, b.y1, b.x2, b.y2, ++colour);
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, bench::memset_limit(mode));
+    bench::compare_with(state, bench::kBarRowsFilled, kBarTarget, bench::Bound::yes);
 }
 
 void random_lines_drawn(benchmark::State& state) {

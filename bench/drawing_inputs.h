@@ -15,6 +15,9 @@ constexpr int kRandomLines = 10000;
 constexpr int kRandomEllipses = 1000;
 constexpr unsigned kLineSeed = 31;
 
+// The limit of the random bars: the rows of their parts on the screen, filled one by one.
+constexpr const char* kBarRowsFilled = "limit/rows_filled/bars";
+
 // Two corners, both included: of a bar, or the two ends of a line.
 struct Box {
     std::int16_t x1, y1, x2, y2;
