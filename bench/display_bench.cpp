@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPresentTarget = 1.2;  // of a memcpy of the picture
 constexpr double kClearTarget = 1.2;    // of a memset of the picture
-constexpr double kPixelTarget = 1.5;    // of plain random byte stores into the picture
+constexpr double kPixelTarget = 1.2;    // of plain random byte stores into the picture
 
 void update_picture(benchmark::State& state, bench::Mode mode) {
     bench::start_mode(mode.index);

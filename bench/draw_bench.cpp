@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "display/lowlevel/bars.h"
 #include "draw/fill.h"
 #include "draw/text.h"
+#include "drawing_inputs.h"
 #include "tarvelix/tarvelix.h"
 
 using namespace tarvelix;
@@ -19,16 +19,11 @@ using namespace tarvelix;
 namespace {
 
 // Targets, each as a multiple of a memset of the 1024 x 768 picture.
-constexpr double kBarTarget = 1.2;  // the full-screen bar
+constexpr double kBarTarget = 1.05;  // the full-screen bar, and the random bars of their rows
 constexpr double kLineTarget = 900;
 constexpr double kEllipseTarget = 240;
 constexpr double kFillTarget = 120;  // the fill of the empty 1024 x 768 picture
 
-constexpr int kRandomBars = 10000;
-constexpr int kLargestBarSide = 200;
-constexpr int kRandomLines = 10000;
-constexpr int kRandomEllipses = 1000;
-constexpr int kLargestRadius = 200;
 constexpr int kMazeLines = 200;
 constexpr std::uint8_t kWallColour = 15;
 constexpr int kTextRow = 100;
@@ -63,81 +58,38 @@ void fullscreen_bar(benchmark::State& state) {
     bench::compare_with(state, bench::memset_limit(mode), kBarTarget, bench::Bound::yes);
 }
 
-struct Box {
-    std::int16_t x1, y1, x2, y2;
-};
-
-// Bars with their top-left corner on the screen and sides of 1 to 200 pixels, reaching
-// past the right and bottom edges now and then.
-std::vector<Box> random_bars(const bench::Mode& mode) {
-    std::mt19937 generator(21);
-    std::uniform_int_distribution<int> column(0, mode.width - 1), row(0, mode.height - 1),
-        side(1, kLargestBarSide);
-    std::vector<Box> bars(kRandomBars);
-    for (Box& b : bars) {
-        const int x = column(generator), y = row(generator);
-        b = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-             static_cast<std::int16_t>(x + side(generator) - 1),
-             static_cast<std::int16_t>(y + side(generator) - 1)};
-    }
-    return bars;
-}
-
 void random_bars_drawn(benchmark::State& state) {
     const bench::Mode& mode = bench::largest_mode();
     bench::start_mode(mode.index);
-    const std::vector<Box> bars = random_bars(mode);
+    const std::vector<bench::Box> bars = bench::random_bars(mode);
     for (auto _ : state) {
         std::uint8_t colour = 0;
-        for (const Box& b : bars) bar(b.x1, b.y1, b.x2, b.y2, ++colour);
+        for (const bench::Box& b : bars) bar(b.x1, b.y1, b.x2, b.y2, ++colour);
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, bench::memset_limit(mode));
-}
-
-// Lines between random points of the screen, the first and second point of each in turn.
-std::vector<Box> random_lines(const bench::Mode& mode, int count, unsigned seed) {
-    const auto points = bench::random_points(2 * count, mode.width, mode.height, seed);
-    std::vector<Box> lines(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bench::Point& a = points[2 * i];
-        const bench::Point& b = points[2 * i + 1];
-        lines[i] = {static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
-                    static_cast<std::int16_t>(b.x), static_cast<std::int16_t>(b.y)};
-    }
-    return lines;
+    bench::compare_with(state, bench::kBarRowsFilled, kBarTarget, bench::Bound::yes);
 }
 
 void random_lines_drawn(benchmark::State& state) {
     const bench::Mode& mode = bench::largest_mode();
     bench::start_mode(mode.index);
-    const std::vector<Box> lines = random_lines(mode, kRandomLines, 31);
+    const std::vector<bench::Box> lines =
+        bench::random_lines(mode, bench::kRandomLines, bench::kLineSeed);
     for (auto _ : state) {
         std::uint8_t colour = 0;
-        for (const Box& l : lines) line(l.x1, l.y1, l.x2, l.y2, ++colour);
+        for (const bench::Box& l : lines) line(l.x1, l.y1, l.x2, l.y2, ++colour);
         benchmark::ClobberMemory();
     }
     bench::compare_with(state, bench::memset_limit(mode), kLineTarget);
 }
 
-struct Outline {
-    int x, y, xa, ya;
-};
-
 void random_ellipses_drawn(benchmark::State& state) {
     const bench::Mode& mode = bench::largest_mode();
     bench::start_mode(mode.index);
-    const auto centres = bench::random_points(kRandomEllipses, mode.width, mode.height, 41);
-    std::mt19937 generator(43);
-    std::uniform_int_distribution<int> radius(1, kLargestRadius);
-    std::vector<Outline> outlines;
-    for (const bench::Point& c : centres) {
-        const int xa = radius(generator);
-        outlines.push_back({c.x, c.y, xa, radius(generator)});
-    }
+    const std::vector<bench::Outline> outlines = bench::random_outlines(mode);
     for (auto _ : state) {
         std::uint8_t colour = 0;
-        for (const Outline& o : outlines) ellipse(o.x, o.y, o.xa, o.ya, ++colour);
+        for (const bench::Outline& o : outlines) ellipse(o.x, o.y, o.xa, o.ya, ++colour);
         benchmark::ClobberMemory();
     }
     bench::compare_with(state, bench::memset_limit(mode), kEllipseTarget);
@@ -232,7 +184,7 @@ void maze_filled(benchmark::State& state) {
     const bench::Mode& mode = bench::largest_mode();
     bench::start_mode(mode.index);
     cls(0);
-    for (const Box& l : random_lines(mode, kMazeLines, 51))
+    for (const bench::Box& l : bench::random_lines(mode, kMazeLines, 51))
         line(l.x1, l.y1, l.x2, l.y2, kWallColour);
     const Region region = largest_free_region();
     refill(state, region.start, region.size, kWallColour);

@@ -25,7 +25,7 @@ using bench::kImageWidth;
 
 constexpr int kHeaderBytes = 4;
 constexpr int kSlot = 0;
-constexpr double kImageTarget = 1.2;  // of copying the same rows one by one
+constexpr double kImageTarget = 1.1;  // of copying the same rows one by one
 constexpr int kLongestRound = 20000;  // frames: a round ends long before
 
 // The images at corners as the plain copy of their visible rows leaves them, in a screen

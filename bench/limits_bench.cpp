@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "drawing_inputs.h"
 #include "image_draws.h"
 
 namespace {
@@ -80,6 +81,32 @@ void array_write_limit(benchmark::State& state, bench::Mode mode) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bench::kRandomPixels);
+}
+
+// The reference for the random bars: the rows of each bar's part on the screen filled one
+// by one, each with the compiler's memset call of the plain loop.
+void bar_rows_filled(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    const bench::PlacedBuffers buffers(bench::picture_bytes(mode), 1);
+    std::uint8_t* screen = buffers[0];
+    std::vector<bench::Span> spans;
+    long long bytes = 0;
+    for (const bench::Box& b : bench::random_bars(mode)) {
+        spans.push_back(bench::bar_on_screen(b, mode));
+        bytes += static_cast<long long>(spans.back().width) * spans.back().height;
+    }
+    for (auto _ : state) {
+        std::uint8_t colour = 0;
+        for (const bench::Span& s : spans) {
+            ++colour;
+            std::uint8_t* row = screen + s.y * mode.width + s.x;
+            for (int n = 0; n < s.height; ++n, row += mode.width)
+                std::memset(row, colour, static_cast<std::size_t>(s.width));
+        }
+        benchmark::DoNotOptimize(screen);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
 using Figure = void (*)(benchmark::State&, bench::Mode);
@@ -214,6 +241,7 @@ const bool g_registered = [] {
         benchmark::RegisterBenchmark(bench::array_write_limit(mode).c_str(),
                                      array_write_of_width(mode.width), mode);
     }
+    benchmark::RegisterBenchmark(bench::kBarRowsFilled, bar_rows_filled);
     register_copies<MemcpyCopy>();
     register_copies<LoopCopy>();
     return true;

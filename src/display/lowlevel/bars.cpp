@@ -1,6 +1,7 @@
 // Filled bars, horizontal spans and the byte store of the low-level module (see bars.h).
 #include "display/lowlevel/bars.h"
 
+#include <cstring>
 #include <utility>
 
 #include "display/lowlevel/memory_ops.h"
@@ -47,6 +48,17 @@ void bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std
                 bytes_in_buffer(
                     first, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height)),
                 colour);
+        return;
+    }
+    // The common case, checked once for all rows: the last row ends inside the buffer, so
+    // that each row is one plain fill.
+    const std::uint64_t end =
+        first + std::uint64_t{scanline} * static_cast<std::uint32_t>(height - 1) + blockw;
+    if (end <= static_cast<std::uint64_t>(kBufferSize)) {
+        std::uint8_t* row = blockaddr;
+        const std::uint32_t row_length = scanline;
+        const std::size_t row_bytes = blockw;
+        for (int n = 0; n < height; ++n, row += row_length) std::memset(row, colour, row_bytes);
         return;
     }
     for (int n = 0; n < height; ++n) {

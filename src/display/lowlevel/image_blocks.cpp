@@ -3,6 +3,7 @@
 #include "display/lowlevel/image_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/lowlevel/memory_ops.h"
 #include "display/lowlevel/module_state.h"
@@ -42,6 +43,37 @@ std::uint16_t rows_in_buffer(int x, int y, std::uint16_t width) {
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(last_row - y + 1, 0, UINT16_MAX));
 }
 
+// Copies count bytes between areas that do not overlap: 16-byte groups from the start, two
+// at a time, the last group ending at the row's end (rewriting some bytes of the one before it with
+// the same values), shorter rows in two overlapping pieces. In line, it costs a row no call.
+inline void copy_row(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+    constexpr std::uint32_t kGroup = 16;
+    if (count >= kGroup) {
+        std::uint32_t offset = 0;
+        for (; offset + 2 * kGroup < count; offset += 2 * kGroup)
+            std::memcpy(to + offset, from + offset, 2 * kGroup);
+        if (count - offset > kGroup) std::memcpy(to + offset, from + offset, kGroup);
+        std::memcpy(to + count - kGroup, from + count - kGroup, kGroup);
+        return;
+    }
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
+// Whether the bytes [a, a + a_bytes) and [b, b + b_bytes) share none.
+bool apart(const std::uint8_t* a, std::size_t a_bytes, const std::uint8_t* b, std::size_t b_bytes) {
+    const auto first_a = reinterpret_cast<std::uintptr_t>(a);
+    const auto first_b = reinterpret_cast<std::uintptr_t>(b);
+    return first_a + a_bytes <= first_b || first_b + b_bytes <= first_a;
+}
+
 void split_row(std::uint32_t width) {
     rowdwords = static_cast<std::uint16_t>(width / kGroupBytes);
     tailbytes = static_cast<std::uint16_t>(width % kGroupBytes);
@@ -67,6 +99,22 @@ void _putimage(int x, int y, const std::uint8_t* block, std::size_t block_bytes)
     // One copy per row: its 4-byte groups and tail bytes are those of the row split above.
     // A row is cut where the buffer ends, which only limits set by hand reach.
     const std::uint8_t* source = block + kHeaderBytes;
+    if (vish == 0) return;
+    // The common case, checked once for all rows: every row lies wholly in the buffer and
+    // the block lies outside the rows drawn, so that the rows are plain copies.
+    const std::uint64_t first =
+        buffer_offset(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    const std::uint64_t end =
+        buffer_offset(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y) + vish - 1) +
+        visw;
+    if (end <= static_cast<std::uint64_t>(kBufferSize) &&
+        apart(source, static_cast<std::size_t>(vish) * blockw, drawbuf + first, end - first)) {
+        std::uint8_t* target = drawbuf + first;
+        const std::uint32_t row_length = scanline, width = visw, rows = vish, stride = blockw;
+        for (std::uint32_t row = 0; row < rows; ++row, target += row_length, source += stride)
+            copy_row(target, source, width);
+        return;
+    }
     for (std::uint16_t row = 0; row < vish; ++row) {
         const std::uint64_t offset =
             buffer_offset(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y) + row);
