@@ -138,7 +138,8 @@ void show_status(const char* text);
 constexpr int kSampleRate = 22050;
 
 // Queues count samples to be heard with the next picture shown (or at the next delay, when
-// no picture comes first), mixed with whatever is still playing. A machine without sound, or
+// no picture comes first; at once while the machine is held, since no picture comes then),
+// mixed with whatever is still playing. A machine without sound, or
 // whose audio device could not be opened, drops them: silence, never an error.
 void play_sound(const std::int16_t* samples, int count);
 

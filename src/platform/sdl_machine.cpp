@@ -217,12 +217,16 @@ void pump_events() {
 // While held, the machine takes in events and gives the front end its ticks, one a frame
 // period, until the hold ends or the end is asked for.
 void stand_still() {
+    // What was played for the picture now held is heard with it.
+    if (g_held || g_keep_picture) release_sound();
     std::int64_t next_tick = monotonic_ns();
     while ((g_held || g_keep_picture) && !end_requested()) {
         next_tick += kFramePeriodNs;
         sleep_until(next_tick);
         pump_events();
         key_delivery::tick();
+        // No picture comes while held: what the tick played is heard at once.
+        release_sound();
     }
 }
 

@@ -99,9 +99,13 @@ bool standing_still() {
 // While held, the machine yields a frame period at a time and gives the front end its
 // ticks, until the hold ends or the end is asked for.
 void stand_still() {
+    // What was played for the picture now held is heard with it.
+    if (standing_still()) release_sound(true);
     while (standing_still()) {
         web_sleep(kTickMs);
         key_delivery::tick();
+        // No picture comes while held: what the tick played is heard at once.
+        release_sound(true);
     }
 }
 
