@@ -45,7 +45,8 @@ void tick() {
 
 // The sounds queued since the last picture or delay are heard now.
 void hear_waiting_sounds() {
-    for (auto& samples : g_sounds_waiting) g_sounds.push_back({g_frames, std::move(samples), g_ticks});
+    for (auto& samples : g_sounds_waiting)
+        g_sounds.push_back({g_frames, std::move(samples), g_ticks});
     g_sounds_waiting.clear();
 }
 

@@ -234,9 +234,9 @@ std::string match_sounds() {
         start_session(settings);
         std::atexit([] {
             const std::map<Effect, const char*> names = {
-                {Effect::kCrash, "crash"},           {Effect::kPointsScored, "points"},
-                {Effect::kRoundEnd, "round_end"},    {Effect::kCountdown, "countdown"},
-                {Effect::kCountdownEnd, "go"},       {Effect::kWinner, "winner"}};
+                {Effect::kCrash, "crash"},        {Effect::kPointsScored, "points"},
+                {Effect::kRoundEnd, "round_end"}, {Effect::kCountdown, "countdown"},
+                {Effect::kCountdownEnd, "go"},    {Effect::kWinner, "winner"}};
             std::string lines;
             for (const headless::Sound& sound : headless::sounds()) {
                 std::string name = "unknown";
