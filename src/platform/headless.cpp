@@ -282,6 +282,9 @@ void show_status(const char* text) {
     headless::g_status = text;
 }
 
+// Pictures are shown at once: there is no display to wait for.
+void set_vsync(bool) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (count > 0) headless::g_sounds_waiting.emplace_back(samples, samples + count);
 }

@@ -134,6 +134,13 @@ void set_screenshot_folder(const char* folder);
 // an empty text shows nothing.
 void show_status(const char* text);
 
+// Whether the window presents its pictures at the display's refreshes (vsync): the game keeps
+// its own clock and each refresh shows the newest finished picture, so that a display of another
+// rate neither tears nor drops pictures unevenly. Where the machine cannot present so, or needs
+// not, pictures are shown as without it, at the game's clock. Off until asked for; may be asked
+// at any time.
+void set_vsync(bool on);
+
 // Sound: one channel of signed 16-bit samples, kSampleRate a second.
 constexpr int kSampleRate = 22050;
 

@@ -322,6 +322,9 @@ void show_status(const char* text) {
     web_show_status(text);
 }
 
+// The browser shows the canvas at the display's refreshes whatever is asked.
+void set_vsync(bool) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     sample_mixer::mix_in(&g_sound_queued, samples, count);
 }
