@@ -400,7 +400,9 @@ def case_record_replay():
 def case_vsync():
     """With --vsync on (the default) and --vsync off the game plays on its own clock: a game
     recorded with either, paused and ended, replays in tarvelix-headless to the picture the
-    window showed last. Vsync is asked of SDL's OpenGL renderer too, which may grant it."""
+    window showed last. Vsync is asked of SDL's OpenGL renderer too, which grants it under Xvfb;
+    Xvfb reports no refresh rate, though, so that the window falls back to presenting each
+    picture as it is due there."""
     need_tools(*X_TOOLS)
     runs = (("on", {}), ("on", {"SDL_RENDER_DRIVER": "opengl"}), ("off", {}))
     with e2e.game_directory(None) as directory:
