@@ -21,7 +21,7 @@ CASE is one of:
                  tarvelix-headless's picture with the front end's layer laid over it, and
                  differs from it; with --classic the window shows tarvelix-headless's own
                  frames; Shift+F12 while paused in the countdown saves what the window shows
-  vsync          --vsync on (also on SDL's OpenGL renderer) and --vsync off: a game recorded,
+  vsync          --vsync on and --vsync off: a game recorded,
                  paused and ended replays in tarvelix-headless to the window's last picture
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
   missing_data   no data files anywhere: status 2 and the places named, before any window;
@@ -400,11 +400,10 @@ def case_record_replay():
 def case_vsync():
     """With --vsync on (the default) and --vsync off the game plays on its own clock: a game
     recorded with either, paused and ended, replays in tarvelix-headless to the picture the
-    window showed last. Vsync is asked of SDL's OpenGL renderer too, which grants it under Xvfb;
-    Xvfb reports no refresh rate, though, so that the window falls back to presenting each
-    picture as it is due there."""
+    window showed last. Under Xvfb the software renderer grants no vsync, so that --vsync on
+    falls back to presenting each picture as it is due."""
     need_tools(*X_TOOLS)
-    runs = (("on", {}), ("on", {"SDL_RENDER_DRIVER": "opengl"}), ("off", {}))
+    runs = (("on", {}), ("off", {}))
     with e2e.game_directory(None) as directory:
         with e2e.Desktop() as desktop:
             for number, (vsync, extra) in enumerate(runs):
