@@ -62,10 +62,11 @@ bool end_requested();
 const std::string& status_text();
 // The folder the front end named for screenshots.
 const std::string& screenshot_folder();
-// A sound played, heard with picture number `frame` (frames_completed()) or the delay after it.
+// A sound played, heard with picture number `frame` (frames_completed()) or a delay or hold.
 struct Sound {
     std::uint64_t frame;
     std::vector<std::int16_t> samples;
+    std::uint64_t ticks;  // the ticks given before it was heard (while held: the tick it came)
 };
 // Every sound heard since reset(), in order.
 const std::vector<Sound>& sounds();

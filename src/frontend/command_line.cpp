@@ -24,8 +24,11 @@ const char* const kUsage =
     "                         FRAMES frames (default 150:4; 0 to 5000 ms, 1 to 350 frames)\n"
     "  --first-to N           a match: it ends at the end of the round in which a worm\n"
     "                         reaches N points (1 to 9999) and leads alone\n"
+    "  --vsync on|off         show the pictures at the display's refreshes, so that they\n"
+    "                         never tear, the game keeping its own 70 frames a second\n"
+    "                         (default on; off shows each picture as it is due)\n"
     "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
-    "                         controllers, recordings, overlay, match or data search\n"
+    "                         controllers, recordings, overlay, match, vsync or data search\n"
     "\n"
     "Across machines (see docs/playing.md):\n"
     "  --host [PORT]          host a game on UDP PORT (default 7470): a lobby lists the\n"
@@ -76,7 +79,7 @@ constexpr OptionName kOptionNames[] = {
     {"--watch", Kind::kValue},         {"--worms", Kind::kValue},
     {"--local-players", Kind::kValue}, {"--input-delay", Kind::kValue},
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
-    {"--first-to", Kind::kValue},
+    {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five
@@ -176,6 +179,13 @@ struct Parser {
             return fail(
                 "--password would show the password to every user of this computer; put it "
                 "in a file and give --password-file FILE");
+        }
+        if (name == "--vsync") {
+            if (value == "on" || value == "off") {
+                options->vsync = value == "on";
+                return true;
+            }
+            return fail("--vsync takes on or off, not '" + value + "'");
         }
         if (name != "--record" && name != "--replay" && name != "--repeat" &&
             name != "--first-to") {
@@ -289,7 +299,7 @@ struct Parser {
         const bool replaying = !options->replay_file.empty();
         if (recording && replaying) return fail("--record and --replay cannot be used together");
         if (options->classic) {
-            for (const char* name : {"--record", "--replay", "--repeat", "--first-to"}) {
+            for (const char* name : {"--record", "--replay", "--repeat", "--first-to", "--vsync"}) {
                 for (const std::string& earlier : seen) {
                     if (earlier == name)
                         return fail(std::string(name) + " cannot be used with --classic");

@@ -24,7 +24,8 @@ struct Options {
     std::string replay_file;    // empty: no replay
     int repeat_delay_ms = kDefaultRepeatDelayMs;
     int repeat_period_frames = kDefaultRepeatPeriodFrames;
-    int first_to = 0;  // 0: no match
+    int first_to = 0;   // 0: no match
+    bool vsync = true;  // pictures shown at the display's refreshes, where the window can
     bool help = false;
     bool version = false;
     // Across machines: one of hosting, joining and watching, or none.
@@ -42,6 +43,7 @@ struct Options {
 };
 
 // Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]
+// [--first-to N] [--vsync on|off]
 // [--host [PORT] | --join HOST[:PORT] | --watch HOST[:PORT]] [--worms LIST]
 // [--local-players K] [--input-delay D] [--password-file FILE] [--help] [--version],
 // options before or after ARG; "--" ends the options, so that an ARG starting with '-' can

@@ -6,6 +6,7 @@
 #include "files/png_pictures.h"
 #include "frontend/controllers.h"
 #include "frontend/match_events.h"
+#include "frontend/sound.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "platform/hooks.h"
@@ -175,6 +176,8 @@ void on_moment(const Moment& moment) {
             read_colours();
             g_overlay.tab_board = false;
             begin_hold(Hold::kCountdown, kCountdownSteps * kCountdownStepTicks);
+            // The first step is heard with the round's first picture, which it holds.
+            if (g_overlay.hold == Hold::kCountdown) play_effect(Effect::kCountdown);
             break;
         case MomentKind::kCrash:
             break;
@@ -193,8 +196,10 @@ void on_moment(const Moment& moment) {
 void hold_ran_out() {
     if (g_overlay.hold == Hold::kRoundEnd && g_overlay.winner >= 0) {
         begin_hold(Hold::kWinner, kWinnerTicks);
+        play_effect(Effect::kWinner);
         return;
     }
+    if (g_overlay.hold == Hold::kCountdown) play_effect(Effect::kCountdownEnd);
     if (g_overlay.hold == Hold::kWinner) {
         hooks::request_end();
         return;
@@ -243,7 +248,10 @@ void match_overlay_tick(bool paused) {
     }
     if (g_overlay.hold == Hold::kCountdown) {
         build_scene();
-        if (g_overlay.scene.countdown != step_before) show();
+        if (g_overlay.scene.countdown != step_before) {
+            show();
+            play_effect(Effect::kCountdown);
+        }
     }
 }
 

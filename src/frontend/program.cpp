@@ -143,6 +143,7 @@ int run_tarvelix(int argc, const char* const* argv) {
     settings.match.first_to = options.first_to;
     settings.match.font = read_font();
     settings.match.holds = !network_game();
+    hooks::set_vsync(options.vsync);
     hooks::set_screenshot_folder(started_in.c_str());
     start_session(settings);
     std::atexit(finish);

@@ -19,6 +19,7 @@ std::vector<int> g_window_log;
 bool g_refuse_mode_set = false;
 std::uint64_t g_clock_ms = 0;
 std::uint64_t g_frames = 0;
+std::uint64_t g_ticks = 0;
 std::function<void()> g_frame_observer;
 std::function<void()> g_tick_observer;
 bool g_held = false;
@@ -37,19 +38,24 @@ bool keep_still() {
 }
 
 void tick() {
+    ++g_ticks;
     if (g_tick_observer) g_tick_observer();
     key_delivery::tick();
 }
 
 // The sounds queued since the last picture or delay are heard now.
 void hear_waiting_sounds() {
-    for (auto& samples : g_sounds_waiting) g_sounds.push_back({g_frames, std::move(samples)});
+    for (auto& samples : g_sounds_waiting)
+        g_sounds.push_back({g_frames, std::move(samples), g_ticks});
     g_sounds_waiting.clear();
 }
 
 // A held machine: ticks come, and the test acts through its observer, until the hold ends.
 void stand_still() {
-    while (keep_still()) tick();
+    while (keep_still()) {
+        tick();
+        hear_waiting_sounds();
+    }
 }
 
 // The millisecond, from the start of a delay, of its tick number `number` (from 1).
@@ -167,6 +173,7 @@ void reset() {
     g_refuse_mode_set = false;
     g_clock_ms = 0;
     g_frames = 0;
+    g_ticks = 0;
     g_frame_observer = nullptr;
     g_tick_observer = nullptr;
     g_held = false;
@@ -274,6 +281,9 @@ void set_screenshot_folder(const char* folder) {
 void show_status(const char* text) {
     headless::g_status = text;
 }
+
+// Pictures are shown at once: there is no display to wait for.
+void set_vsync(bool) {}
 
 void play_sound(const std::int16_t* samples, int count) {
     if (count > 0) headless::g_sounds_waiting.emplace_back(samples, samples + count);

@@ -134,11 +134,19 @@ void set_screenshot_folder(const char* folder);
 // an empty text shows nothing.
 void show_status(const char* text);
 
+// Whether the window presents its pictures at the display's refreshes (vsync): the game keeps
+// its own clock and each refresh shows the newest finished picture, so that a display of another
+// rate neither tears nor drops pictures unevenly. Where the machine cannot present so, or needs
+// not, pictures are shown as without it, at the game's clock. Off until asked for; may be asked
+// at any time.
+void set_vsync(bool on);
+
 // Sound: one channel of signed 16-bit samples, kSampleRate a second.
 constexpr int kSampleRate = 22050;
 
 // Queues count samples to be heard with the next picture shown (or at the next delay, when
-// no picture comes first), mixed with whatever is still playing. A machine without sound, or
+// no picture comes first; at once while the machine is held, since no picture comes then),
+// mixed with whatever is still playing. A machine without sound, or
 // whose audio device could not be opened, drops them: silence, never an error.
 void play_sound(const std::int16_t* samples, int count);
 

@@ -19,6 +19,7 @@
 #include "platform/sdl_ending.h"
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_pacing.h"
+#include "platform/sdl_refresh_schedule.h"
 #include "platform/sdl_screenshot.h"
 #include "platform/sdl_sound.h"
 #include "platform/sdl_terminal.h"
@@ -40,6 +41,7 @@ enum class Display { kNotProbed, kWindow, kNone };
 
 Display g_display = Display::kNotProbed;
 FramePacer g_pacer;
+RefreshClock g_refresh;
 std::int64_t g_last_event_look_ns = 0;
 // The colour registers as they were when the picture on the screen was converted: a
 // screenshot shows those colours, as the screen does, even after the registers changed.
@@ -73,7 +75,6 @@ void probe_display() {
     // The machine catches the signals itself; SDL would turn them into window events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     std::atexit(shut_down);
     // A front end's sounds play whether or not there is a window.
     if (key_delivery::installed()) start_sound();
@@ -217,12 +218,16 @@ void pump_events() {
 // While held, the machine takes in events and gives the front end its ticks, one a frame
 // period, until the hold ends or the end is asked for.
 void stand_still() {
+    // What was played for the picture now held is heard with it.
+    if (g_held || g_keep_picture) release_sound();
     std::int64_t next_tick = monotonic_ns();
     while ((g_held || g_keep_picture) && !end_requested()) {
         next_tick += kFramePeriodNs;
         sleep_until(next_tick);
         pump_events();
         key_delivery::tick();
+        // No picture comes while held: what the tick played is heard at once.
+        release_sound();
     }
 }
 
@@ -234,6 +239,36 @@ void prepare_shown_picture() {
     std::memcpy(g_shown_registers, pc::colour_registers(), sizeof g_shown_registers);
     prepare_picture(pc::video_memory(), g_shown_registers);
     g_picture_shown = true;
+}
+
+// The display's refreshes as the window's presents have shown them so far; a display of
+// another rate is learnt anew.
+RefreshClock& refresh_clock() {
+    const std::int64_t period = vsync_period_ns();
+    if (period != g_refresh.period_ns) g_refresh = RefreshClock{period};
+    return g_refresh;
+}
+
+// The finished picture is shown at the newest refresh before its successor is due, then the
+// machine waits until it is due itself: the game keeps its own clock, and the display shows
+// the newest picture at each refresh.
+void show_at_refresh(std::int64_t due_ns) {
+    bool shown = false;
+    for (;;) {
+        RefreshClock& clock = refresh_clock();
+        const RefreshStep step = next_refresh_step(clock, shown, monotonic_ns(), due_ns);
+        if (step.action == RefreshAction::kWaitForDue) {
+            sleep_until(step.until_ns);
+            return;
+        }
+        if (step.action == RefreshAction::kSleep) {
+            sleep_until(step.until_ns);
+            continue;
+        }
+        show_picture();
+        refresh_seen(&clock, monotonic_ns());
+        shown = true;
+    }
 }
 
 // Power-on: the signals are caught from the start, before the display is looked at.
@@ -301,8 +336,13 @@ void frame_complete() {
     if (g_keep_picture) stand_still();
     const bool showing = showing_picture();
     if (showing) prepare_shown_picture();
-    sleep_until(next_frame_time(&g_pacer, monotonic_ns()));
-    if (showing) show_picture();
+    const std::int64_t due = next_frame_time(&g_pacer, monotonic_ns());
+    if (showing && vsync_period_ns() > 0) {
+        show_at_refresh(due);
+    } else {
+        sleep_until(due);
+        if (showing) show_picture();
+    }
     release_sound();
     stand_still();
     key_delivery::picture_complete();
@@ -367,6 +407,10 @@ void set_screenshot_folder(const char* folder) {
 
 void show_status(const char* text) {
     set_window_status(text);
+}
+
+void set_vsync(bool on) {
+    set_window_vsync(on);
 }
 
 void play_sound(const std::int16_t* samples, int count) {

@@ -17,6 +17,7 @@ constexpr const char* kWindowTitle = "Tarvelix 32";
 // Room kept free around a new window's default size for the title bar and frame that the
 // desktop adds, so that the whole window fits on the screen.
 constexpr int kDecorationRoom = 64;
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 constexpr Uint32 kFallbackFormat = SDL_PIXELFORMAT_ARGB8888;
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the rasteriser
 constexpr const char* kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
@@ -35,10 +36,12 @@ struct WindowState {
     bool cursor_hidden = false;
     SDL_Texture* overlay = nullptr;  // the front end's layer, blended over the picture
     Size overlay_size = {0, 0};
+    std::int64_t vsync_period_ns = 0;  // see vsync_period_ns()
 };
 
 WindowState g_state;
 std::string g_status;
+bool g_vsync_wanted = false;
 
 std::string window_title() {
     if (g_status.empty()) return kWindowTitle;
@@ -107,9 +110,29 @@ bool user_chose_renderer() {
            SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) != nullptr;
 }
 
+// The display's refresh period while the renderer presents at its refreshes, else 0.
+std::int64_t find_vsync_period() {
+    if (!g_vsync_wanted || g_state.renderer == nullptr) return 0;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(g_state.renderer, &info) != 0) return 0;
+    if ((info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || std::strcmp(info.name, "software") == 0)
+        return 0;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(g_state.window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+        return 0;
+    return kNanosecondsPerSecond / mode.refresh_rate;
+}
+
+Uint32 renderer_flags() {
+    return g_vsync_wanted ? SDL_RENDERER_PRESENTVSYNC : 0;
+}
+
 bool create_renderer() {
     const std::set<std::string> loaded_before = loaded_objects();
-    g_state.renderer = SDL_CreateRenderer(g_state.window, -1, 0);
+    // The hint decides over the flag; the user's own SDL_RENDER_VSYNC still decides over both.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, g_vsync_wanted ? "1" : "0");
+    g_state.renderer = SDL_CreateRenderer(g_state.window, -1, renderer_flags());
     if (g_state.renderer == nullptr) {
         g_state.renderer = SDL_CreateRenderer(g_state.window, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -124,6 +147,7 @@ bool create_renderer() {
         g_state.renderer = SDL_CreateRenderer(g_state.window, -1, SDL_RENDERER_SOFTWARE);
         if (g_state.renderer == nullptr) return false;
     }
+    g_state.vsync_period_ns = find_vsync_period();
     g_state.format_code = choose_texture_format();
     g_state.format = SDL_AllocFormat(g_state.format_code);
     return g_state.format != nullptr;
@@ -373,6 +397,17 @@ void set_window_status(const std::string& text) {
     if (g_state.window != nullptr) SDL_SetWindowTitle(g_state.window, window_title().c_str());
 }
 
+void set_window_vsync(bool on) {
+    g_vsync_wanted = on;
+    if (g_state.renderer == nullptr) return;
+    SDL_RenderSetVSync(g_state.renderer, on ? 1 : 0);
+    g_state.vsync_period_ns = find_vsync_period();
+}
+
+std::int64_t vsync_period_ns() {
+    return g_state.vsync_period_ns;
+}
+
 void toggle_fullscreen() {
     if (g_state.window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(g_state.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -389,7 +424,12 @@ void handle_window_event(const SDL_Event& event) {
     if (event.type != SDL_WINDOWEVENT) return;
     switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
+            show_picture();
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            // Full screen or another display may refresh at another rate.
+            g_state.vsync_period_ns = find_vsync_period();
             show_picture();
             break;
         default:

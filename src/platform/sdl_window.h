@@ -51,6 +51,15 @@ OverlayPlace overlay_place();
 // alone. It stays for windows opened later.
 void set_window_status(const std::string& text);
 
+// Whether the window is to present at the display's refreshes (vsync): for the open window
+// and those opened later. Off until asked for.
+void set_window_vsync(bool on);
+
+// The display's refresh period in nanoseconds while the window presents at its refreshes: vsync
+// asked for, granted by the renderer, not SDL's software renderer (which only claims it) and the
+// display's rate known. 0 otherwise: each present is then shown at once.
+std::int64_t vsync_period_ns();
+
 // Switches between a window and full screen on the desktop.
 void toggle_fullscreen();
 

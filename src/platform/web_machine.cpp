@@ -99,9 +99,13 @@ bool standing_still() {
 // While held, the machine yields a frame period at a time and gives the front end its
 // ticks, until the hold ends or the end is asked for.
 void stand_still() {
+    // What was played for the picture now held is heard with it.
+    if (standing_still()) release_sound(true);
     while (standing_still()) {
         web_sleep(kTickMs);
         key_delivery::tick();
+        // No picture comes while held: what the tick played is heard at once.
+        release_sound(true);
     }
 }
 
@@ -317,6 +321,9 @@ void set_screenshot_folder(const char*) {}
 void show_status(const char* text) {
     web_show_status(text);
 }
+
+// The browser shows the canvas at the display's refreshes whatever is asked.
+void set_vsync(bool) {}
 
 void play_sound(const std::int16_t* samples, int count) {
     sample_mixer::mix_in(&g_sound_queued, samples, count);

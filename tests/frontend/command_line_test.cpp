@@ -27,6 +27,7 @@ struct GoodLine {
     const char* replay;
     int delay_ms;
     int period;
+    bool vsync = true;
 };
 
 void PrintTo(const GoodLine& line, std::ostream* os) {
@@ -47,6 +48,7 @@ TEST_P(GoodCommandLine, Reads) {
     EXPECT_EQ(options.replay_file, line.replay);
     EXPECT_EQ(options.repeat_delay_ms, line.delay_ms);
     EXPECT_EQ(options.repeat_period_frames, line.period);
+    EXPECT_EQ(options.vsync, line.vsync);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"repeat_limits", {"--repeat=0:350"}, false, "", false, "", "", 0, 350},
         GoodLine{"repeat_largest_delay", {"--repeat=5000:1"}, false, "", false, "", "", 5000, 1},
         GoodLine{"classic", {"--classic", "26"}, true, "26", true, "", "", 150, 4},
+        GoodLine{"vsync_off", {"--vsync", "off", "17"}, true, "17", false, "", "", 150, 4, false},
+        GoodLine{"vsync_on", {"--vsync=on"}, false, "", false, "", "", 150, 4, true},
         GoodLine{"dash_argument_after_end", {"--", "-x"}, true, "-x", false, "", "", 150, 4},
         GoodLine{"options_end_before_argument",
                  {"--classic", "--", "--help"},
@@ -233,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"classic_and_repeat",
                 {"--repeat=1:1", "--classic"},
                 "--repeat cannot be used with --classic"},
+        BadLine{"vsync_neither", {"--vsync", "yes"}, "--vsync takes on or off, not 'yes'"},
+        BadLine{"vsync_upper_case", {"--vsync=ON"}, "--vsync takes on or off, not 'ON'"},
+        BadLine{"vsync_missing", {"--vsync"}, "--vsync needs a value"},
+        BadLine{"classic_and_vsync",
+                {"--classic", "--vsync=off"},
+                "--vsync cannot be used with --classic"},
         BadLine{"classic_and_host",
                 {"--classic", "--host"},
                 "--classic cannot be used with --host, --join or --watch: playing across "

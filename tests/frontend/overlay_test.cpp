@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "frontend/match_overlay.h"
 #include "frontend/overlay_drawing.h"
 #include "frontend/session.h"
+#include "frontend/sound_effects.h"
 #include "game/start.h"
 #include "support/headless_fixture.h"
 #include "tarvelix/headless.h"
@@ -211,6 +213,86 @@ TEST(Match, FirstToTwoEndsWithTheWinnersStandingAfterTheReport) {
     // Without keys worm 2 wins every round of two worms from the start places.
     EXPECT_EQ(output.substr(report + std::string("Program errormsg = NO ERRORS\n").size()),
               "1. worm 2 (Z X): 2 points, winner\n2. worm 1 (Q W): 0 points\n");
+}
+
+// The sounds of a match of two worms without keys, first to 1, in a child process: each as
+// "effect picture ticks" (the picture and the ticks given when it was heard), one a line.
+std::string match_sounds() {
+    char scratch[] = "/tmp/tarvelix-match-sounds-XXXXXX";
+    EXPECT_NE(mkdtemp(scratch), nullptr);
+    const std::string output = std::string(scratch) + "/out.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(kDataFolder.c_str()) != 0) _exit(126);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        static std::string path;
+        path = output;
+        reset_display_state();
+        SessionSettings settings;
+        settings.match.first_to = 1;
+        start_session(settings);
+        std::atexit([] {
+            const std::map<Effect, const char*> names = {
+                {Effect::kCrash, "crash"},        {Effect::kPointsScored, "points"},
+                {Effect::kRoundEnd, "round_end"}, {Effect::kCountdown, "countdown"},
+                {Effect::kCountdownEnd, "go"},    {Effect::kWinner, "winner"}};
+            std::string lines;
+            for (const headless::Sound& sound : headless::sounds()) {
+                std::string name = "unknown";
+                for (const auto& [effect, effect_name] : names) {
+                    if (sound.samples == synthesise(effect)) name = effect_name;
+                }
+                lines += name + " " + std::to_string(sound.frame) + " " +
+                         std::to_string(sound.ticks) + "\n";
+            }
+            std::FILE* file = std::fopen(path.c_str(), "w");
+            if (file == nullptr) _exit(125);
+            std::fputs(lines.c_str(), file);
+            std::fclose(file);
+        });
+        const char* argv[] = {"tarvelix", "02"};
+        game_main(2, argv);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    files::read_whole_file(output, 1 << 20, &bytes, &error);
+    std::filesystem::remove_all(scratch);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct HeardSound {
+    std::string effect;
+    std::uint64_t picture;
+    std::uint64_t ticks;
+};
+
+// The countdown's steps and its end are heard at the ticks that show them, over the round's
+// held first picture; the crash with the picture after it; the fanfare as the winner's
+// screen follows the round's end.
+TEST(Match, CountdownStepsTheRoundsStartAndTheWinnerAreHeardWhenShown) {
+    std::istringstream lines(match_sounds());
+    std::vector<HeardSound> heard;
+    // The points a crash gives are another matter than the match's own sounds.
+    for (HeardSound sound; lines >> sound.effect >> sound.picture >> sound.ticks;) {
+        if (sound.effect != "points") heard.push_back(sound);
+    }
+    std::vector<std::string> effects;
+    for (const HeardSound& sound : heard) effects.push_back(sound.effect);
+    ASSERT_EQ(effects, (std::vector<std::string>{"countdown", "countdown", "countdown", "go",
+                                                 "crash", "round_end", "winner"}));
+    for (int step = 1; step <= 3; ++step) {
+        EXPECT_EQ(heard[step].picture, heard[0].picture) << "the countdown holds one picture";
+        EXPECT_EQ(heard[step].ticks - heard[step - 1].ticks,
+                  static_cast<std::uint64_t>(kCountdownStepTicks))
+            << "step " << step;
+    }
+    EXPECT_GT(heard[4].picture, heard[3].picture) << "the round was played after the start";
+    EXPECT_EQ(heard[6].picture, heard[5].picture) << "the round's last picture stays";
+    EXPECT_EQ(heard[6].ticks - heard[5].ticks, static_cast<std::uint64_t>(kRoundEndTicks));
 }
 
 class MatchHolds : public HeadlessTest {

@@ -506,6 +506,8 @@ TEST_F(Session, EachCrashIsHeardWithThePictureThatFollowsItAndNothingBetween) {
     const auto crash = synthesise(Effect::kCrash);
     const auto points = synthesise(Effect::kPointsScored);
     const auto round_end = synthesise(Effect::kRoundEnd);
+    const auto countdown = synthesise(Effect::kCountdown);
+    const auto round_starts = synthesise(Effect::kCountdownEnd);
     std::vector<std::uint64_t> crashes_heard_at;
     std::vector<std::uint64_t> round_ends_heard_at;
     for (bool round_ended = false; !round_ended;) {
@@ -518,7 +520,14 @@ TEST_F(Session, EachCrashIsHeardWithThePictureThatFollowsItAndNothingBetween) {
     play(1);
     std::vector<std::uint64_t> crash_sounds;
     std::vector<std::uint64_t> round_end_sounds;
+    std::size_t crash_round_sounds = 0;
     for (const headless::Sound& sound : headless::sounds()) {
+        // The round's countdown, over its first picture, comes before any crash.
+        if (sound.samples == countdown || sound.samples == round_starts) {
+            EXPECT_TRUE(crash_sounds.empty()) << "at picture " << sound.frame;
+            continue;
+        }
+        ++crash_round_sounds;
         if (sound.samples == crash) {
             crash_sounds.push_back(sound.frame);
         } else if (sound.samples == round_end) {
@@ -529,7 +538,7 @@ TEST_F(Session, EachCrashIsHeardWithThePictureThatFollowsItAndNothingBetween) {
     }
     EXPECT_EQ(crash_sounds, crashes_heard_at);
     EXPECT_EQ(round_end_sounds, round_ends_heard_at);
-    EXPECT_EQ(headless::sounds().size(), 2 * crashes_heard_at.size() + 1)
+    EXPECT_EQ(crash_round_sounds, 2 * crashes_heard_at.size() + 1)
         << "each crash scores the others; the round ends once";
 }
 
@@ -549,7 +558,9 @@ TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
         SetUp();
         players_start = c.worms;
         start();
+        play(1);  // past the round's countdown, which sounds before the key
         const float heading = player[3].dir;
+        const std::size_t heard_before = headless::sounds().size();
         headless::press_key(kP, c.character, c.character, c.scan);
         headless::release_key(kP);
         play(1);
@@ -558,7 +569,7 @@ TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
         EXPECT_EQ(player[3].dir != heading, !c.mutes && c.worms >= 4) << c.name;
         ASSERT_NE(play_until_a_crash(2000).picture, 0u) << c.name;
         play(1);
-        EXPECT_EQ(headless::sounds().empty(), c.mutes) << c.name;
+        EXPECT_EQ(headless::sounds().size() == heard_before, c.mutes) << c.name;
         headless::press_key(kP, c.character, c.character, c.scan);
         headless::release_key(kP);
         play(1);

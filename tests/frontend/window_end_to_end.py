@@ -21,6 +21,8 @@ CASE is one of:
                  tarvelix-headless's picture with the front end's layer laid over it, and
                  differs from it; with --classic the window shows tarvelix-headless's own
                  frames; Shift+F12 while paused in the countdown saves what the window shows
+  vsync          --vsync on and --vsync off: a game recorded,
+                 paused and ended replays in tarvelix-headless to the window's last picture
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
   missing_data   no data files anywhere: status 2 and the places named, before any window;
                  TARVELIX_DATA is looked in first
@@ -395,6 +397,45 @@ def case_record_replay():
               "a screenshot landed in the data folder")
 
 
+def case_vsync():
+    """With --vsync on (the default) and --vsync off the game plays on its own clock: a game
+    recorded with either, paused and ended, replays in tarvelix-headless to the picture the
+    window showed last. Under Xvfb the software renderer grants no vsync, so that --vsync on
+    falls back to presenting each picture as it is due."""
+    need_tools(*X_TOOLS)
+    runs = (("on", {}), ("off", {}))
+    with e2e.game_directory(None) as directory:
+        with e2e.Desktop() as desktop:
+            for number, (vsync, extra) in enumerate(runs):
+                recording = os.path.join(directory, "vsync-%d.keys" % number)
+                game = subprocess.Popen(
+                    [ARGS.tarvelix, "1", "--vsync", vsync, "--record", recording],
+                    cwd=directory, env=dict(desktop.env, **extra), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                window, seen = find_window(desktop)
+                desktop.run("xdotool", "windowactivate", "--sync", window)
+                time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + COUNTDOWN_SECONDS + 0.5 -
+                               time.monotonic()))
+                key(desktop, "q", "x")
+                time.sleep(0.5)
+                key(desktop, "p")
+                time.sleep(0.3)
+                last = desktop.capture(window)
+                key(desktop, "Escape")
+                finish(game)
+                lines = read_recording(recording)
+                check(lines and lines[-1][1] == ["esc"],
+                      "--vsync %s %s: the recording does not end with Escape" % (vsync, extra))
+                final_frame = lines[-1][0]
+                check(final_frame > FRAMES_PER_SECOND // 2,
+                      "--vsync %s %s: only %d frames were played" % (vsync, extra, final_frame))
+                shot = headless_shot(directory, final_frame, keys=recording)
+                check(same_picture(last, shot, pause_banner_rows(last[1])),
+                      "--vsync %s %s: the window's last picture differs from tarvelix-headless's "
+                      "frame %d of the recording (in %s)" % (vsync, extra, final_frame,
+                                                             directory))
+
+
 def overlay_pictures(directory, argument):
     """tarvelix-overlay-pictures's pictures of the first countdown, by its count."""
     check(ARGS.overlay_pictures, "round_start needs --overlay-pictures")
@@ -579,7 +620,7 @@ def case_command_line():
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
          "pause": case_pause, "record_replay": case_record_replay,
-         "round_start": case_round_start,
+         "round_start": case_round_start, "vsync": case_vsync,
          "record_endings": case_record_endings, "from_root": case_from_root,
          "missing_data": case_missing_data, "command_line": case_command_line}
 
