@@ -144,28 +144,8 @@ void images_drawn(benchmark::State& state) {
         bench::fail(state, "the last image is not where it was drawn");
 }
 
-const bool g_registered = [] {
-    const std::string largest = bench::largest_mode().name;
-    for (const bench::Mode& mode : bench::modes()) {
-        benchmark::RegisterBenchmark(
-            bench::peer_name(kLibrary, std::string("putpixel/") + mode.name).c_str(), random_pixels,
-            mode);
-    }
-    benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "bar/fullscreen/" + largest).c_str(),
-                                 fullscreen_bar);
-    benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "bar/random").c_str(), random_bars);
-    benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "line/random").c_str(), random_lines);
-    benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "ellipse/random").c_str(),
-                                 random_ellipses);
-    for (std::uint8_t index : {3, 4}) {
-        const bench::Mode& mode = bench::modes()[index];
-        benchmark::RegisterBenchmark(
-            bench::peer_name(kLibrary, std::string("fill/empty/") + mode.name).c_str(),
-            empty_screen_filled, mode);
-    }
-    benchmark::RegisterBenchmark(bench::peer_name(kLibrary, "putimage/155x153").c_str(),
-                                 images_drawn);
-    return true;
-}();
+const bool g_registered = bench::register_peer_figures(
+    kLibrary, {random_pixels, fullscreen_bar, random_bars, random_lines, random_ellipses,
+               empty_screen_filled, images_drawn});
 
 }  // namespace
