@@ -403,19 +403,12 @@ def case_vsync():
     window showed last. Under Xvfb the software renderer grants no vsync, so that --vsync on
     falls back to presenting each picture as it is due."""
     need_tools(*X_TOOLS)
-    runs = (("on", {}), ("off", {}))
     with e2e.game_directory(None) as directory:
         with e2e.Desktop() as desktop:
-            for number, (vsync, extra) in enumerate(runs):
-                recording = os.path.join(directory, "vsync-%d.keys" % number)
-                game = subprocess.Popen(
-                    [ARGS.tarvelix, "1", "--vsync", vsync, "--record", recording],
-                    cwd=directory, env=dict(desktop.env, **extra), stdin=subprocess.DEVNULL,
-                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-                window, seen = find_window(desktop)
-                desktop.run("xdotool", "windowactivate", "--sync", window)
-                time.sleep(max(0.0, seen + TITLE_SCREEN_SECONDS + COUNTDOWN_SECONDS + 0.5 -
-                               time.monotonic()))
+            for vsync in ("on", "off"):
+                recording = os.path.join(directory, "vsync-%s.keys" % vsync)
+                game, window = start_playing(desktop, directory, "1", "--vsync", vsync,
+                                             "--record", recording)
                 key(desktop, "q", "x")
                 time.sleep(0.5)
                 key(desktop, "p")
@@ -425,15 +418,14 @@ def case_vsync():
                 finish(game)
                 lines = read_recording(recording)
                 check(lines and lines[-1][1] == ["esc"],
-                      "--vsync %s %s: the recording does not end with Escape" % (vsync, extra))
+                      "--vsync %s: the recording does not end with Escape" % vsync)
                 final_frame = lines[-1][0]
                 check(final_frame > FRAMES_PER_SECOND // 2,
-                      "--vsync %s %s: only %d frames were played" % (vsync, extra, final_frame))
+                      "--vsync %s: only %d frames were played" % (vsync, final_frame))
                 shot = headless_shot(directory, final_frame, keys=recording)
                 check(same_picture(last, shot, pause_banner_rows(last[1])),
-                      "--vsync %s %s: the window's last picture differs from tarvelix-headless's "
-                      "frame %d of the recording (in %s)" % (vsync, extra, final_frame,
-                                                             directory))
+                      "--vsync %s: the window's last picture differs from tarvelix-headless's "
+                      "frame %d of the recording (in %s)" % (vsync, final_frame, directory))
 
 
 def overlay_pictures(directory, argument):
