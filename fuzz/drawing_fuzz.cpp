@@ -379,14 +379,18 @@ void draw_ellipse(Session& s, int x1, int y1, int xa, int ya, std::uint8_t col) 
                                   std::int64_t{x1} + xa + margin, std::int64_t{y1} + ya + margin,
                                   col, &changed);
             check_mirrored(s, x1, y1, changed, col, xa == ya && xa < kExactRadius);
-            // The four extreme points are always set.
+            // The extreme points at the ends of a radius are set where that radius is exact
+            // as a float: the sweep's last step then has the ratio 1 and the offset 0. Past
+            // 2^24 the step rounds to another float, and its point lands elsewhere.
             const struct {
                 std::int64_t x, y;
-            } extremes[] = {{std::int64_t{x1} + xa, y1},
-                            {std::int64_t{x1} - xa, y1},
-                            {x1, std::int64_t{y1} + ya},
-                            {x1, std::int64_t{y1} - ya}};
+                bool exact;
+            } extremes[] = {{std::int64_t{x1} + xa, y1, xa <= kExactRadius},
+                            {std::int64_t{x1} - xa, y1, xa <= kExactRadius},
+                            {x1, std::int64_t{y1} + ya, ya <= kExactRadius},
+                            {x1, std::int64_t{y1} - ya, ya <= kExactRadius}};
             for (const auto& p : extremes) {
+                if (!p.exact) continue;
                 if (p.x < 0 || p.y < 0 || p.x >= Vesa.xsize || p.y >= Vesa.ysize) continue;
                 if (Vesa.buffert[p.y * Vesa.xsize + p.x] != col) {
                     finding("%s: extreme point (%lld, %lld) not set", s.call,
