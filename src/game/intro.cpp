@@ -14,11 +14,10 @@ constexpr int kCreditBelowTop = 160;  // the credit line's top, from the picture
 constexpr int kAboveHeight = 316;
 constexpr int kBelowHeight = 296;
 constexpr std::uint8_t kTextColour = 254;
-constexpr unsigned kTitleScreenMs = 2000;
 
 }  // namespace
 
-void intro() {
+void draw_title() {
     const int w = Vesa.xsize;
     const int h = Vesa.ysize;
     initobj();
@@ -35,5 +34,9 @@ void intro() {
                "***>                 TARVELIX 32                    <***", kTextColour);
     }
     updateX();
+}
+
+void intro() {
+    draw_title();
     platform::delay(kTitleScreenMs);
 }

@@ -74,19 +74,18 @@ void move_worm(player_type& worm) {
 
 }  // namespace
 
-[[noreturn]] void game_loop() {
-    for (;;) game::play_frame();
-}
-
 namespace game {
 
-void play_frame() {
+void begin_frame() {
     vis_players();
     updateX();
     plot_players();
     move_all_fucking_worms();
-    key_handler();
-    if (worms_alive() < 2) restart();
+}
+
+void play_frame() {
+    begin_frame();
+    if (key_handler() && worms_alive() < 2) restart();
 }
 
 }  // namespace game

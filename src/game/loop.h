@@ -1,11 +1,8 @@
-// The running game: the endless frame loop, the worms' heads and trails with their random
+// The running game: the frame, the worms' heads and trails with their random
 // gaps, one step per frame for every living worm, and the collision test.
 #pragma once
 
 #include <cstdint>
-
-// Runs frame after frame; never returns (the program ends in quit, through Escape).
-[[noreturn]] void game_loop();
 
 // Every active worm's cross (its head pixel and the four beside it) in its colour.
 void vis_players();
@@ -25,8 +22,11 @@ std::uint8_t killed(int x, int y);
 
 namespace game {
 
-// One pass of the game loop: heads, present, trails, movement, keys, and the next round
-// when fewer than two worms are alive.
+// The part of a frame before its keys are read: heads, present, trails, movement.
+void begin_frame();
+
+// One pass of the game loop: begin_frame, the keys, and the next round (with its score
+// screen's wait) when fewer than two worms are alive.
 void play_frame();
 
 }  // namespace game

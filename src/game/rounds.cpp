@@ -16,7 +16,6 @@ constexpr int kStartInset = 10;    // corner worms start this far in from the co
 constexpr int kCentreOffset = 10;  // centre worms sit on a 20-pixel square round the middle
 constexpr int kBarRowStep = 10;    // rows from one worm's bar to the next
 constexpr int kBarPixelsPerPoint = 2;
-constexpr unsigned kScoreScreenMs = 1000;
 constexpr std::uint8_t kBorderColour = 15;
 
 struct StartPlace {
@@ -109,17 +108,27 @@ void get_a_point() {
 }
 
 void restart() {
+    game::begin_next_round();
+    show_points();
+    game::clear_board();
+}
+
+namespace game {
+
+void begin_next_round() {
     load_start_player_pos();
     init_player(players_start);
     load_pkey();
-    show_points();
+}
+
+void clear_board() {
     cls(0);
-    game::draw_border();
+    draw_border();
     updateX();
     flush_keybuf();
 }
 
-void show_points() {
+void draw_points() {
     load_pal("default.pal");
     cls(0);
     for (int n = 0; n < kPlayers; ++n) {
@@ -128,7 +137,13 @@ void show_points() {
             static_cast<std::int16_t>(bar_end_column(player[n].points)),
             static_cast<std::int16_t>(top + kBarRowStep), player[n].col);
     }
-    game::draw_border();
+    draw_border();
     updateX();
-    platform::delay(kScoreScreenMs);
+}
+
+}  // namespace game
+
+void show_points() {
+    game::draw_points();
+    platform::delay(game::kScoreScreenMs);
 }

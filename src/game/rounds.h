@@ -30,6 +30,19 @@ void show_points();
 
 namespace game {
 
+// How long a score screen stays.
+constexpr unsigned kScoreScreenMs = 1000;
+
+// The first half of restart: start places, the worms of players_start alive, the keys.
+void begin_next_round();
+
+// The score screen as show_points draws it, presented, without its wait.
+void draw_points();
+
+// The last part of restart: the cleared board with its border, presented, and the keyboard
+// buffer emptied.
+void clear_board();
+
 // The board's border: the outermost rows and columns in colour 15.
 void draw_border();
 

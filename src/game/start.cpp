@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/core.h"
 #include "game/intro.h"
 #include "game/keyboard.h"
-#include "game/loop.h"
 #include "game/rounds.h"
 #include "game/steering.h"
 #include "tarvelix/global_names.h"
@@ -57,41 +57,50 @@ GameArguments read_arguments(int argc, const char* const* argv) {
 }  // namespace game
 
 [[noreturn]] void game_main(int argc, const char* const* argv) {
-    const game::GameArguments arguments = game::read_arguments(argc, argv);
-    if (arguments.usage) {
-        std::fputs(game::kUsageText, stdout);
-        std::exit(0);
-    }
-    vesa_init_mode = arguments.mode;
-    players_start = arguments.players;
-    // setup never returns: the program ends in quit, reached through Escape.
-    setup(players_start);
+    game::start_game(argc > 1 ? argv[1] : nullptr);
+    game::run_to_end();
+    std::exit(game::core.exit_status);
 }
 
 [[noreturn]] void setup(int number) {
+    players_start = number;
+    game::begin_setup();
+    game::core.screen = game::Screen::kTitle;
+    game::run_to_end();
+    std::exit(game::core.exit_status);
+}
+
+namespace game {
+
+void begin_setup() {
     prgmsg = "NO ERRORS";
     std::printf("STARTING TARVELIX BETA BY Velmar Halvorud\n");
     if (loadtext("fontcmca.dat") != 0)
         prgmsg = "CRITICAL ERROR, could not acces file FONTCMCA.DAT.";
     if (init(static_cast<std::uint8_t>(vesa_init_mode)) != 0)
         prgmsg = "CRITICAL ERROR, could not init VESA";
-    intro();
+    draw_title();
+}
+
+void finish_setup() {
     load_pal("default.pal");
     cls(0);
-    game::draw_border();
+    draw_border();
     load_start_player_pos();
-    init_player(number);
+    init_player(players_start);
     zero_points();
     load_pkey();
     flush_keybuf();
-    game_loop();
 }
 
-[[noreturn]] void quit() {
+}  // namespace game
+
+void quit() {
     closeinit();
     std::printf("TARVELIX BETA BY Velmar Halvorud\n");
     std::printf("VESA    errormsg = %s\n", Vesa.errormsg);
     std::printf("VESA    infomsg  = %d*%d*256 colors\n", Vesa.xsize, Vesa.ysize);
     std::printf("Program errormsg = %s\n", prgmsg);
-    std::exit(0);
+    game::core.screen = game::Screen::kEnded;
+    game::core.exit_status = 0;
 }

@@ -34,13 +34,29 @@ extern const char* const kUsageText;
 
 }  // namespace game
 
-// Runs the program: reads the command line, then setup(players_start). With an argument
-// starting with '-' it prints the usage text and exits with status 0 instead.
+// Runs the program: the game started with argv[1] (none with argc 1) and played to its end,
+// then the process ends with the game's status. With an argument starting with '-' it
+// prints the usage text and exits with status 0 instead.
 [[noreturn]] void game_main(int argc, const char* const* argv);
 
-// The start-up sequence: font, display, title screen, palette, board, worms, keys, an
-// empty keyboard buffer, then the game loop, which never returns.
+// The program from its start-up with number worms (which become players_start): font,
+// display, title screen, palette, board, worms, keys, an empty keyboard buffer, then the
+// game played to its end, as game_main plays it.
 [[noreturn]] void setup(int number);
 
-// Back to the text screen, the four report lines on standard output, exit status 0.
-[[noreturn]] void quit();
+namespace game {
+
+// The start-up up to the title screen: "NO ERRORS", the first report line, the font, the
+// display mode of vesa_init_mode, and the title screen presented.
+void begin_setup();
+
+// The start-up after the title screen's wait: the game palette, the board with its border,
+// players_start worms at their start places with their keys, no points, an empty keyboard
+// buffer.
+void finish_setup();
+
+}  // namespace game
+
+// Back to the text screen and the four report lines on standard output; the game has ended
+// with status 0.
+void quit();

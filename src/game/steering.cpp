@@ -28,7 +28,7 @@ void load_pkey() {
     }
 }
 
-void key_handler() {
+bool key_handler() {
     for (auto& keys : pkey) keys.pressed = 0;
 
     std::uint8_t keybuf[kKeybufBytes];
@@ -49,7 +49,11 @@ void key_handler() {
             }
             // Only reached while this worm has not turned: once all eight have turned on
             // earlier slots, a later Escape in the same frame is lost with the flush.
-            if (ch == kEscape) quit();
+            if (ch == kEscape) {
+                quit();
+                return false;
+            }
         }
     }
+    return true;
 }

@@ -33,5 +33,6 @@ extern keytable pkey[kPlayers];
 void load_pkey();
 
 // Takes the keys typed since the last frame and empties the buffer; each worm turns at
-// most once, on the first slot holding one of its keys. Escape calls quit().
-void key_handler();
+// most once, on the first slot holding one of its keys. Escape calls quit() and stops at
+// once: false then, true while the game goes on.
+bool key_handler();

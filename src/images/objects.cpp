@@ -165,4 +165,21 @@ std::size_t obj_bytes(int n) {
     return block_is_ours(n) ? records[n].bytes : SIZE_MAX;
 }
 
+void release_objects() {
+    for (int n = 0; n < kObjectSlots; ++n) empty_slot(n);
+}
+
+SlotContents slot_contents(int n) {
+    if (!valid_slot(n) || obj[n] == nullptr) return {nullptr, 0, false};
+    if (!block_is_ours(n)) return {obj[n], 0, false};
+    return {obj[n], records[n].bytes, true};
+}
+
+bool restore_slot(int n, const std::uint8_t* bytes, std::size_t count) {
+    if (!prepare_slot(std::max(count, kHeaderBytes) - kHeaderBytes, n)) return false;
+    std::memcpy(obj[n], bytes, count);
+    records[n].bytes = count;
+    return true;
+}
+
 }  // namespace tarvelix

@@ -225,6 +225,7 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     ++headless::g_frames;
+    pc::picture_completed();
     headless::hear_waiting_sounds();
     if (headless::g_frame_observer) headless::g_frame_observer();
     if (!key_delivery::installed()) return;
@@ -252,6 +253,15 @@ void delay(unsigned ms) {
         headless::tick();
     }
     headless::g_clock_ms = start + ms;
+}
+
+MachineCounters machine_counters() {
+    return {headless::g_clock_ms, headless::g_frames};
+}
+
+void restore_machine_counters(const MachineCounters& counters) {
+    headless::g_clock_ms = counters.clock_ms;
+    headless::g_frames = counters.pictures;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@ constexpr std::uint16_t kWindowPositions = platform::kVideoMemorySize / platform
 std::uint8_t g_video_memory[platform::kVideoMemorySize];
 std::uint8_t g_unmapped_window[platform::kWindowSize];
 std::uint8_t g_registers[platform::kPaletteBytes];
+std::uint8_t g_shown_registers[platform::kPaletteBytes];
 std::uint8_t g_bios_data_area[platform::kBiosDataAreaSize];
 std::uint16_t g_window_position = 0;
 int g_mode = platform::kTextMode;
@@ -110,6 +111,7 @@ void reset() {
     g_window_position = 0;
     g_mode = platform::kTextMode;
     load_default_palette();
+    std::memcpy(g_shown_registers, g_registers, sizeof g_registers);
 }
 
 bool set_graphics_mode(std::uint16_t mode) {
@@ -172,6 +174,14 @@ std::uint8_t* bios_data_area() {
     return g_bios_data_area;
 }
 
+void picture_completed() {
+    std::memcpy(g_shown_registers, g_registers, sizeof g_registers);
+}
+
+std::uint8_t* shown_colour_registers() {
+    return g_shown_registers;
+}
+
 bool store_key(std::uint8_t character, std::uint8_t scan) {
     const std::uint16_t tail = read_word(platform::kKeyboardTail);
     std::uint16_t next = static_cast<std::uint16_t>(tail + 2);
@@ -202,3 +212,33 @@ namespace {
 const bool g_powered_on = (reset(), true);
 }  // namespace
 }  // namespace pc
+
+namespace platform {
+
+std::uint8_t* saved_video_memory() {
+    return pc::video_memory();
+}
+std::uint8_t* saved_colour_registers() {
+    return pc::g_registers;
+}
+std::uint8_t* saved_shown_registers() {
+    return pc::g_shown_registers;
+}
+std::uint8_t* saved_bios_data_area() {
+    return pc::g_bios_data_area;
+}
+
+DisplaySetting display_setting() {
+    return {pc::g_mode, pc::g_window_position};
+}
+
+bool restore_display_setting(const DisplaySetting& setting) {
+    const bool known = setting.mode == kTextMode ||
+                       pc::mode_size(static_cast<std::uint16_t>(setting.mode)).width != 0;
+    if (!known) return false;
+    pc::g_mode = setting.mode;
+    pc::g_window_position = setting.window_position;
+    return true;
+}
+
+}  // namespace platform

@@ -43,6 +43,11 @@ const std::uint8_t* colour_registers();
 
 std::uint8_t* bios_data_area();
 
+// Called by the machines as each picture is completed: the registers are kept as they are
+// now, for what the picture showed (shown_colour_registers).
+void picture_completed();
+std::uint8_t* shown_colour_registers();
+
 // The BIOS keyboard handler: stores one key press (character code, scan code) in the
 // slot named by the tail and advances the tail by one slot, from the last slot back to
 // the first, unless the advanced tail would equal the head (the buffer is full, the key

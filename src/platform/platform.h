@@ -70,4 +70,34 @@ void frame_complete();
 // Waits ms milliseconds (the machine's own clock).
 void delay(unsigned ms);
 
+// Save states: what the emulated PC holds, read and written in place by a front end that
+// saves the whole machine and puts it back. Nothing here is for the library or the game.
+
+// All of video memory (kVideoMemorySize bytes), the colour registers (kPaletteBytes, 0 to
+// 63 each), the registers as they were when the last picture was completed, and the BIOS
+// data area (kBiosDataAreaSize) as stored, whatever end the machine was asked for.
+std::uint8_t* saved_video_memory();
+std::uint8_t* saved_colour_registers();
+std::uint8_t* saved_shown_registers();
+std::uint8_t* saved_bios_data_area();
+
+// The mode in force (a VBE mode number, or kTextMode) and the window's position.
+struct DisplaySetting {
+    int mode;
+    std::uint16_t window_position;
+};
+DisplaySetting display_setting();
+// Puts a setting back without touching video memory or the registers; false, with nothing
+// changed, for a mode the machines do not offer.
+bool restore_display_setting(const DisplaySetting& setting);
+
+// The machine's clock in milliseconds and the pictures completed, as far as the machine
+// counts them itself: a machine on real time keeps no clock of its own to put back.
+struct MachineCounters {
+    std::uint64_t clock_ms;
+    std::uint64_t pictures;
+};
+MachineCounters machine_counters();
+void restore_machine_counters(const MachineCounters& counters);
+
 }  // namespace platform

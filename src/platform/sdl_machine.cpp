@@ -330,6 +330,7 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     probe_display();
+    pc::picture_completed();
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
     // A hold that keeps the picture on show comes before the next one is shown.
@@ -349,6 +350,13 @@ void frame_complete() {
     key_delivery::tick();
     pump_events();
 }
+
+// Real time is the world's: the machine keeps no clock or count of its own to put back.
+MachineCounters machine_counters() {
+    return {0, 0};
+}
+
+void restore_machine_counters(const MachineCounters&) {}
 
 void delay(unsigned ms) {
     probe_display();

@@ -254,6 +254,7 @@ std::uint8_t* bios_data_area() {
 
 void frame_complete() {
     start();
+    pc::picture_completed();
     // A hold that keeps the picture on show comes before the next one is shown.
     if (g_keep_picture) stand_still();
     release_sound(false);
@@ -271,6 +272,13 @@ void frame_complete() {
 
 // The delay's time passes in yields no longer than a tick, with the front end's ticks
 // between them; time held does not count, and the end request cuts it short.
+// Real time is the world's: the machine keeps no clock or count of its own to put back.
+MachineCounters machine_counters() {
+    return {0, 0};
+}
+
+void restore_machine_counters(const MachineCounters&) {}
+
 void delay(unsigned ms) {
     start();
     release_sound(true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core.h"
 #include "game/keyboard.h"
 #include "game/rounds.h"
 #include "game/start.h"
@@ -17,8 +18,6 @@
 #include "tarvelix/headless.h"
 
 namespace {
-
-constexpr int kReturned = 7;  // exit status of a death test whose key_handler returned
 
 struct KeyCase {
     const char* name;
@@ -100,12 +99,12 @@ TEST_F(KeyHandler, EscapeQuitsAlongWithSteeringKeys) {
         headless::type(static_cast<std::uint8_t>(key));
     headless::type(kEscape);
     prgmsg = "NO ERRORS";
-    EXPECT_EXIT(
-        {
-            key_handler();
-            std::exit(kReturned);
-        },
-        ::testing::ExitedWithCode(0), "");
+    game::core.screen = game::Screen::kPlay;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(key_handler());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Program errormsg = NO ERRORS"),
+              std::string::npos);
+    EXPECT_EQ(game::core.screen, game::Screen::kEnded);
 }
 
 TEST_F(KeyHandler, EscapeIsDroppedOnceAllEightWormsHaveTurned) {
@@ -115,12 +114,9 @@ TEST_F(KeyHandler, EscapeIsDroppedOnceAllEightWormsHaveTurned) {
         headless::type(static_cast<std::uint8_t>(key));
     headless::type(kEscape);
     prgmsg = "NO ERRORS";
-    EXPECT_EXIT(
-        {
-            key_handler();
-            std::exit(kReturned);
-        },
-        ::testing::ExitedWithCode(kReturned), "");
+    game::core.screen = game::Screen::kPlay;
+    EXPECT_TRUE(key_handler());
+    EXPECT_EQ(game::core.screen, game::Screen::kPlay);
 }
 
 using KeyboardBuffer = GameTest;

@@ -1,0 +1,554 @@
+// Save states (see save_state.h): written field by field in a fixed order, read back in two
+// passes, the first checking everything and the second putting it in place, so that a
+// refused state changes nothing.
+#include "game/save_state.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "draw/fill.h"
+#include "draw/text.h"
+#include "draw/zones.h"
+#include "game/core.h"
+#include "game/random.h"
+#include "game/start.h"
+#include "game/steering.h"
+#include "game/worm.h"
+#include "images/objects.h"
+#include "platform/platform.h"
+#include "tarvelix/global_names.h"
+
+namespace game {
+
+// The library's internals that a game's start and its save states reach.
+using namespace tarvelix;
+namespace {
+
+constexpr char kSignature[8] = {'T', 'V', 'X', 'S', 'T', 'A', 'T', 'E'};
+constexpr std::size_t kChecksumBytes = 8;
+constexpr std::uint8_t kLargestColourComponent = 63;
+constexpr std::uint16_t kNoText = 0xFFFF;
+
+// The bytes of an array that matter: up to its last non-zero byte. The rest is zero, and a
+// load writes it so; a picture smaller than the array keeps a state small.
+std::size_t used_length(const std::uint8_t* bytes, std::size_t size) {
+    while (size >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        if (word != 0) break;
+        size -= 8;
+    }
+    while (size > 0 && bytes[size - 1] == 0) --size;
+    return size;
+}
+
+class Writer {
+  public:
+    explicit Writer(std::vector<std::uint8_t>* out) : out_(out) {}
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        out_->insert(out_->end(), p, p + size);
+    }
+    void number(std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) out_->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    void u8(std::uint8_t v) { number(v, 1); }
+    void u16(std::uint16_t v) { number(v, 2); }
+    void i16(std::int16_t v) { number(static_cast<std::uint16_t>(v), 2); }
+    void u32(std::uint32_t v) { number(v, 4); }
+    void i32(std::int32_t v) { number(static_cast<std::uint32_t>(v), 4); }
+    void u64(std::uint64_t v) { number(v, 8); }
+    void f32(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    void text(const char* text) {
+        if (text == nullptr) {
+            u16(kNoText);
+            return;
+        }
+        const std::size_t length = std::min<std::size_t>(std::strlen(text), kNoText - 1);
+        u16(static_cast<std::uint16_t>(length));
+        bytes(text, length);
+    }
+    // An array as its used length and those bytes.
+    void trimmed(const std::uint8_t* data, std::size_t size) {
+        const std::size_t used = used_length(data, size);
+        u32(static_cast<std::uint32_t>(used));
+        bytes(data, used);
+    }
+
+  private:
+    std::vector<std::uint8_t>* out_;
+};
+
+// Reads with every length checked; once a read fails, every later read fails too.
+class Reader {
+  public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool ok() const { return ok_; }
+    bool at_end() const { return at_ == size_; }
+    std::size_t remaining() const { return size_ - at_; }
+    const std::uint8_t* bytes(std::size_t size) {
+        if (!ok_ || size > size_ - at_) {
+            ok_ = false;
+            return nullptr;
+        }
+        const std::uint8_t* p = data_ + at_;
+        at_ += size;
+        return p;
+    }
+    std::uint64_t number(int size) {
+        const std::uint8_t* p = bytes(static_cast<std::size_t>(size));
+        std::uint64_t value = 0;
+        for (int i = 0; p != nullptr && i < size; ++i) value |= std::uint64_t{p[i]} << (8 * i);
+        return value;
+    }
+    std::uint8_t u8() { return static_cast<std::uint8_t>(number(1)); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(number(2)); }
+    std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(number(4)); }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint64_t u64() { return number(8); }
+    float f32() {
+        const std::uint32_t bits = u32();
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    // A text: false for none.
+    bool text(std::string* out) {
+        const std::uint16_t length = u16();
+        if (length == kNoText) return false;
+        const std::uint8_t* p = bytes(length);
+        if (p != nullptr) out->assign(reinterpret_cast<const char*>(p), length);
+        return true;
+    }
+    // A trimmed array of at most capacity bytes.
+    const std::uint8_t* trimmed(std::size_t capacity, std::size_t* used) {
+        *used = u32();
+        if (*used > capacity) ok_ = false;
+        return bytes(*used);
+    }
+    void fail() { ok_ = false; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// A text a state gives a pointer global: kept here while that global may point at it.
+struct Text {
+    bool present = false;
+    std::string text;
+    const char* pointer() const { return present ? text.c_str() : nullptr; }
+};
+
+struct Span {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+struct SlotState {
+    int slot;
+    Span block;
+};
+
+// A state read and checked, its large parts left where they lie in the bytes.
+struct Parsed {
+    CoreRecord core;
+    int vesa_init_mode = 0;
+    int players_start = 0;
+    Text prgmsg;
+    std::uint32_t random = 0;
+    player_type players[kPlayers];
+    keytable keys[kPlayers];
+    int xmax = 0, ymax = 0, xsize = 0, ysize = 0, bufsize = 0;
+    std::uint8_t setpal = 0, gramode = 0;
+    Span buffer;
+    const std::uint8_t* rgb = nullptr;
+    const std::uint8_t* loaded_rgb = nullptr;
+    Text errormsg;
+    std::uint8_t textloaded = 0;
+    const std::uint8_t* font = nullptr;
+    zonetype zones[kZoneCount];
+    std::int16_t zoneco = -1;
+    int sco = 0, scomax = 0;
+    std::uint8_t fc = 0, sc = 0;
+    std::vector<SlotState> slots;
+    platform::DisplaySetting display{};
+    Span video;
+    const std::uint8_t* registers = nullptr;
+    const std::uint8_t* shown_registers = nullptr;
+    const std::uint8_t* bios = nullptr;
+    platform::MachineCounters counters{};
+};
+
+Text g_prgmsg_text;
+Text g_errormsg_text;
+
+void write_header(Writer* w) {
+    w->bytes(kSignature, sizeof kSignature);
+    w->u32(kStateVersion);
+    w->u8(core.has_argument ? 1 : 0);
+    w->u16(static_cast<std::uint16_t>(std::min<std::size_t>(core.argument.size(), 0xFFFF)));
+    w->bytes(core.argument.data(), std::min<std::size_t>(core.argument.size(), 0xFFFF));
+}
+
+void write_game(Writer* w) {
+    w->u8(static_cast<std::uint8_t>(core.screen));
+    w->u64(static_cast<std::uint64_t>(core.frames_read));
+    w->i32(core.exit_status);
+    w->i32(vesa_init_mode);
+    w->i32(players_start);
+    w->text(prgmsg);
+    w->u32(random_state());
+    for (const player_type& p : player) {
+        w->f32(p.x);
+        w->f32(p.y);
+        w->i32(p.ix);
+        w->i32(p.iy);
+        w->f32(p.dir);
+        w->u8(p.col);
+        w->u8(p.hole);
+        w->u8(p.alive);
+        w->u8(p.active);
+        w->i32(p.points);
+    }
+    for (const keytable& k : pkey) {
+        w->u8(k.l);
+        w->u8(k.r);
+        w->u8(k.pressed);
+    }
+}
+
+void write_library(Writer* w) {
+    w->i32(Vesa.xmax);
+    w->i32(Vesa.ymax);
+    w->i32(Vesa.xsize);
+    w->i32(Vesa.ysize);
+    w->i32(Vesa.bufsize);
+    w->u8(Vesa.setpal);
+    w->u8(Vesa.gramode);
+    w->trimmed(Vesa.buffert, sizeof Vesa.buffert);
+    w->bytes(Vesa.rgb, sizeof Vesa.rgb);
+    w->bytes(Vesa.loaded_rgb, sizeof Vesa.loaded_rgb);
+    w->text(Vesa.errormsg);
+    w->u8(textloaded);
+    w->bytes(t_buffert, sizeof t_buffert);
+    for (const zonetype& z : zone) {
+        w->i16(z.x1);
+        w->i16(z.y1);
+        w->i16(z.x2);
+        w->i16(z.y2);
+        w->i16(z.ret);
+    }
+    w->i16(zoneco);
+    w->i32(sco);
+    w->i32(scomax);
+    w->u8(fc);
+    w->u8(sc);
+}
+
+bool write_images(Writer* w, std::string* error) {
+    std::vector<int> used;
+    for (int n = 0; n < kObjectSlots; ++n) {
+        const SlotContents slot = slot_contents(n);
+        if (slot.block == nullptr) continue;
+        if (!slot.ours) {
+            *error = "image slot " + std::to_string(n) +
+                     " holds a block of the program's own, which a save state cannot keep";
+            return false;
+        }
+        used.push_back(n);
+    }
+    w->u16(static_cast<std::uint16_t>(used.size()));
+    for (const int n : used) {
+        const SlotContents slot = slot_contents(n);
+        w->u16(static_cast<std::uint16_t>(n));
+        w->u64(slot.bytes);
+        w->bytes(slot.block, slot.bytes);
+    }
+    return true;
+}
+
+void write_machine(Writer* w) {
+    const platform::DisplaySetting display = platform::display_setting();
+    w->i32(display.mode);
+    w->u16(display.window_position);
+    w->trimmed(platform::saved_video_memory(), platform::kVideoMemorySize);
+    w->bytes(platform::saved_colour_registers(), platform::kPaletteBytes);
+    w->bytes(platform::saved_shown_registers(), platform::kPaletteBytes);
+    w->bytes(platform::saved_bios_data_area(), platform::kBiosDataAreaSize);
+    const platform::MachineCounters counters = platform::machine_counters();
+    w->u64(counters.clock_ms);
+    w->u64(counters.pictures);
+}
+
+bool colours_valid(const std::uint8_t* rgb) {
+    for (int i = 0; i < platform::kPaletteBytes; ++i) {
+        if (rgb[i] > kLargestColourComponent) return false;
+    }
+    return true;
+}
+
+bool parse_header(Reader* r, StateHeader* header, std::string* error) {
+    const std::uint8_t* signature = r->bytes(sizeof kSignature);
+    if (signature == nullptr || std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+        *error = "not a Tarvelix save state";
+        return false;
+    }
+    header->version = r->u32();
+    if (r->ok() && header->version != kStateVersion) {
+        *error = "a save state of version " + std::to_string(header->version) +
+                 ", and this program reads version " + std::to_string(kStateVersion);
+        return false;
+    }
+    header->has_argument = r->u8() != 0;
+    const std::uint16_t length = r->u16();
+    const std::uint8_t* argument = r->bytes(length);
+    if (argument != nullptr)
+        header->argument.assign(reinterpret_cast<const char*>(argument), length);
+    if (!r->ok()) {
+        *error = "the save state is cut short";
+        return false;
+    }
+    return true;
+}
+
+void parse_game(Reader* r, Parsed* s) {
+    const std::uint8_t screen = r->u8();
+    if (screen > static_cast<std::uint8_t>(Screen::kEnded)) r->fail();
+    s->core.screen = static_cast<Screen>(screen);
+    const std::uint64_t frames = r->u64();
+    if (frames > static_cast<std::uint64_t>(LONG_MAX)) r->fail();
+    s->core.frames_read = static_cast<long>(frames);
+    s->core.exit_status = r->i32();
+    s->vesa_init_mode = r->i32();
+    s->players_start = r->i32();
+    if (s->players_start < kMinPlayers || s->players_start > kMaxPlayers) r->fail();
+    s->prgmsg.present = r->text(&s->prgmsg.text);
+    s->random = r->u32();
+    for (player_type& p : s->players) {
+        p.x = r->f32();
+        p.y = r->f32();
+        p.ix = r->i32();
+        p.iy = r->i32();
+        p.dir = r->f32();
+        p.col = r->u8();
+        p.hole = r->u8();
+        p.alive = r->u8();
+        p.active = r->u8();
+        p.points = r->i32();
+    }
+    for (keytable& k : s->keys) {
+        k.l = r->u8();
+        k.r = r->u8();
+        k.pressed = r->u8();
+    }
+}
+
+void parse_library(Reader* r, Parsed* s) {
+    s->xmax = r->i32();
+    s->ymax = r->i32();
+    s->xsize = r->i32();
+    s->ysize = r->i32();
+    s->bufsize = r->i32();
+    s->setpal = r->u8();
+    s->gramode = r->u8();
+    const bool sizes_fit = s->xsize >= 0 && s->ysize >= 0 && s->bufsize >= 0 &&
+                           s->bufsize <= kBufferSize &&
+                           std::int64_t{s->xsize} * s->ysize == s->bufsize;
+    if (!sizes_fit || s->gramode >= kModeCount) r->fail();
+    s->buffer.data = r->trimmed(kBufferSize, &s->buffer.size);
+    s->rgb = r->bytes(kPaletteSize);
+    s->loaded_rgb = r->bytes(kPaletteSize);
+    s->errormsg.present = r->text(&s->errormsg.text);
+    s->textloaded = r->u8();
+    s->font = r->bytes(kFontBytes);
+    for (zonetype& z : s->zones) {
+        z.x1 = r->i16();
+        z.y1 = r->i16();
+        z.x2 = r->i16();
+        z.y2 = r->i16();
+        z.ret = r->i16();
+    }
+    s->zoneco = r->i16();
+    if (s->zoneco < -1 || s->zoneco >= kZoneCount) r->fail();
+    s->sco = r->i32();
+    s->scomax = r->i32();
+    s->fc = r->u8();
+    s->sc = r->u8();
+}
+
+void parse_images(Reader* r, Parsed* s) {
+    const std::uint16_t count = r->u16();
+    int previous = -1;
+    for (std::uint16_t i = 0; i < count && r->ok(); ++i) {
+        const int slot = r->u16();
+        const std::uint64_t bytes = r->u64();
+        if (slot <= previous || slot >= kObjectSlots || bytes > kMaxStateBytes) r->fail();
+        previous = slot;
+        const std::uint8_t* data = r->bytes(static_cast<std::size_t>(bytes));
+        s->slots.push_back({slot, {data, static_cast<std::size_t>(bytes)}});
+    }
+}
+
+void parse_machine(Reader* r, Parsed* s) {
+    s->display.mode = r->i32();
+    s->display.window_position = r->u16();
+    s->video.data = r->trimmed(platform::kVideoMemorySize, &s->video.size);
+    s->registers = r->bytes(platform::kPaletteBytes);
+    s->shown_registers = r->bytes(platform::kPaletteBytes);
+    s->bios = r->bytes(platform::kBiosDataAreaSize);
+    s->counters.clock_ms = r->u64();
+    s->counters.pictures = r->u64();
+    if (r->ok() && !(colours_valid(s->registers) && colours_valid(s->shown_registers))) r->fail();
+}
+
+void copy_trimmed(std::uint8_t* to, std::size_t capacity, const Span& from) {
+    std::memcpy(to, from.data, from.size);
+    std::memset(to + from.size, 0, capacity - from.size);
+}
+
+void apply_game(const Parsed& s, StateHeader& header) {
+    core = s.core;
+    core.has_argument = header.has_argument;
+    core.argument = std::move(header.argument);
+    vesa_init_mode = s.vesa_init_mode;
+    players_start = s.players_start;
+    g_prgmsg_text = s.prgmsg;
+    prgmsg = g_prgmsg_text.pointer();
+    seed_random(s.random);
+    std::memcpy(player, s.players, sizeof player);
+    std::memcpy(pkey, s.keys, sizeof pkey);
+}
+
+void apply_library(const Parsed& s) {
+    Vesa.xmax = s.xmax;
+    Vesa.ymax = s.ymax;
+    Vesa.xsize = s.xsize;
+    Vesa.ysize = s.ysize;
+    Vesa.bufsize = s.bufsize;
+    Vesa.setpal = s.setpal;
+    Vesa.gramode = s.gramode;
+    copy_trimmed(Vesa.buffert, sizeof Vesa.buffert, s.buffer);
+    std::memcpy(Vesa.rgb, s.rgb, sizeof Vesa.rgb);
+    std::memcpy(Vesa.loaded_rgb, s.loaded_rgb, sizeof Vesa.loaded_rgb);
+    g_errormsg_text = s.errormsg;
+    Vesa.errormsg = g_errormsg_text.pointer();
+    textloaded = s.textloaded;
+    std::memcpy(t_buffert, s.font, sizeof t_buffert);
+    std::memcpy(zone, s.zones, sizeof zone);
+    zoneco = s.zoneco;
+    sco = s.sco;
+    scomax = s.scomax;
+    fc = s.fc;
+    sc = s.sc;
+}
+
+bool apply_images(const Parsed& s, std::string* error) {
+    release_objects();
+    for (const SlotState& slot : s.slots) {
+        if (!restore_slot(slot.slot, slot.block.data, slot.block.size)) {
+            release_objects();
+            *error = "out of memory for the save state's images";
+            return false;
+        }
+    }
+    return true;
+}
+
+void apply_machine(const Parsed& s) {
+    platform::restore_display_setting(s.display);
+    copy_trimmed(platform::saved_video_memory(), platform::kVideoMemorySize, s.video);
+    std::memcpy(platform::saved_colour_registers(), s.registers, platform::kPaletteBytes);
+    std::memcpy(platform::saved_shown_registers(), s.shown_registers, platform::kPaletteBytes);
+    std::memcpy(platform::saved_bios_data_area(), s.bios, platform::kBiosDataAreaSize);
+    platform::restore_machine_counters(s.counters);
+}
+
+bool display_known(const platform::DisplaySetting& display) {
+    const platform::DisplaySetting now = platform::display_setting();
+    if (!platform::restore_display_setting(display)) return false;
+    platform::restore_display_setting(now);
+    return true;
+}
+
+}  // namespace
+
+bool save_state(std::vector<std::uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    bytes->reserve(platform::kVideoMemorySize + kBufferSize + (64u << 10));
+    Writer w(bytes);
+    write_header(&w);
+    const std::size_t length_at = bytes->size();
+    w.u64(0);
+    const std::size_t body_at = bytes->size();
+    write_game(&w);
+    write_library(&w);
+    if (!write_images(&w, error)) {
+        bytes->clear();
+        return false;
+    }
+    write_machine(&w);
+    const std::uint64_t body = bytes->size() - body_at;
+    for (int i = 0; i < 8; ++i)
+        (*bytes)[length_at + i] = static_cast<std::uint8_t>(body >> (8 * i));
+    w.u64(XXH3_64bits(bytes->data(), bytes->size()));
+    return true;
+}
+
+bool read_state_header(const std::uint8_t* bytes, std::size_t size, StateHeader* header,
+                       std::string* error) {
+    Reader r(bytes, size);
+    return parse_header(&r, header, error);
+}
+
+bool load_state(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+    StateHeader header;
+    Reader r(bytes, size);
+    if (!parse_header(&r, &header, error)) return false;
+    const std::uint64_t body = r.u64();
+    if (!r.ok() || r.remaining() < kChecksumBytes || body > r.remaining() - kChecksumBytes) {
+        *error = "the save state is cut short";
+        return false;
+    }
+    if (body < r.remaining() - kChecksumBytes) {
+        *error = "the save state has bytes past its end";
+        return false;
+    }
+    std::uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= std::uint64_t{bytes[size - 8 + i]} << (8 * i);
+    if (stored != XXH3_64bits(bytes, size - kChecksumBytes)) {
+        *error = "the save state is damaged: its checksum does not match";
+        return false;
+    }
+    Reader body_reader(bytes, size - kChecksumBytes);
+    StateHeader same_header;
+    parse_header(&body_reader, &same_header, error);
+    body_reader.u64();
+    Parsed s;
+    parse_game(&body_reader, &s);
+    parse_library(&body_reader, &s);
+    parse_images(&body_reader, &s);
+    parse_machine(&body_reader, &s);
+    if (!body_reader.ok() || !body_reader.at_end() || !display_known(s.display)) {
+        *error = "the save state holds values no game has";
+        return false;
+    }
+    if (!apply_images(s, error)) return false;
+    apply_game(s, header);
+    apply_library(s);
+    apply_machine(s);
+    return true;
+}
+
+}  // namespace game
