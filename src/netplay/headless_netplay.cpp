@@ -466,7 +466,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
     runner::FrontEnd front_end;
     front_end.keys = play_frame;
     front_end.finish = finish_machine;
-    runner::play_run(run, front_end);
+    return runner::play_run(run, front_end);
 }
 
 }  // namespace netplay

@@ -1,6 +1,7 @@
-// Wiring the game to the headless machine: frame n is the game loop's n-th call of
-// key_handler. When it reads the keyboard buffer the runner types that frame's keys, adds
-// the worms to the trace and saves the shots of the picture the frame presented; pictures
+// Wiring the game to the headless machine: the runner drives the core stop by stop. Frame 0
+// is the title screen; frame n >= 1 is the core's n-th key read. At the stop before a frame's
+// keys are read the runner saves the states asked for, the frame's shots (its last picture,
+// which the core has presented) and its trace rows, then types the frame's keys; pictures
 // asked for by number are saved as they are presented.
 #include "runner/headless_run.h"
 
@@ -13,8 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/keyboard.h"
-#include "game/start.h"
+#include "files/whole_files.h"
+#include "game/core.h"
+#include "game/save_state.h"
+#include "platform/platform.h"
 #include "runner/key_script.h"
 #include "runner/options.h"
 #include "runner/shots.h"
@@ -36,42 +39,61 @@ struct Run {
     std::size_t next_shot = 0;                     // the first shot not yet written
     std::vector<PictureRequest> picture_requests;  // by number
     std::size_t next_picture = 0;                  // the first picture request not yet written
+    std::vector<StateRequest> states;              // by frame
+    std::size_t next_state = 0;                    // the first state not yet written
     long end_frame = 1;                            // Escape alone is typed during this frame
-    long frame = 0;                                // key_handler calls so far
-    std::uint64_t pictures = 0;                    // pictures presented so far
-    Screen screen;           // the last picture of a frame with a shot to take
-    long screen_frame = -1;  // the frame that picture belongs to
     FrontEnd front_end;
     std::vector<std::uint8_t> typed;  // the keys the front end types in a frame
+    std::string failure;              // an output that could not be written; empty: none
 };
 
 Run g_run;
 
-bool shot_wanted(long frame) {
-    return g_run.next_shot < g_run.shots.size() && g_run.shots[g_run.next_shot].frame == frame;
+template <typename Request>
+void sort_by(std::vector<Request>* requests, long Request::*number) {
+    std::stable_sort(
+        requests->begin(), requests->end(),
+        [number](const Request& a, const Request& b) { return a.*number < b.*number; });
 }
 
-// Ends the run at once with kStatusOutputFailed. Also called from the exit handler, where
-// exit may not be called again, so it ends through _Exit after flushing what is written.
-// An unfinished trace is given up: an older trace of its name stays as it was.
-[[noreturn]] void fail_output(const std::string& message) {
-    abandon_trace(&g_run.trace);
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-    std::_Exit(kStatusOutputFailed);
+// The first failure ends the run; later ones are not reported.
+void fail(const std::string& message) {
+    if (g_run.failure.empty()) g_run.failure = message;
 }
 
 void write_shots(long frame) {
-    while (shot_wanted(frame)) {
+    Screen screen;
+    bool captured = false;
+    for (; g_run.next_shot < g_run.shots.size() && g_run.shots[g_run.next_shot].frame <= frame;
+         ++g_run.next_shot) {
+        const ShotRequest& shot = g_run.shots[g_run.next_shot];
+        if (shot.frame < frame) continue;  // before a loaded state's first frame
+        if (!captured) capture_screen(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize, &screen);
+        captured = true;
         std::string error;
-        const std::string& file = g_run.shots[g_run.next_shot].file;
-        ++g_run.next_shot;
-        if (!write_screen(g_run.screen, file, &error)) fail_output(error);
+        if (!write_screen(screen, shot.file, &error)) return fail(error);
+    }
+}
+
+void write_states(long frame) {
+    std::vector<std::uint8_t> bytes;
+    for (; g_run.next_state < g_run.states.size() && g_run.states[g_run.next_state].frame <= frame;
+         ++g_run.next_state) {
+        const StateRequest& state = g_run.states[g_run.next_state];
+        if (state.frame < frame) continue;
+        std::string error;
+        if (bytes.empty() && !game::save_state(&bytes, &error)) return fail(error);
+        if (!files::write_file_atomically(state.file, bytes, &error))
+            return fail("cannot write the state: " + error);
     }
 }
 
 // Saves the picture just presented, number `number`, for each request of it.
 void write_pictures(long number) {
+    while (g_run.next_picture < g_run.picture_requests.size() &&
+           g_run.picture_requests[g_run.next_picture].number < number) {
+        ++g_run.next_picture;  // presented before a loaded state
+    }
     if (g_run.next_picture >= g_run.picture_requests.size() ||
         g_run.picture_requests[g_run.next_picture].number != number) {
         return;
@@ -83,11 +105,15 @@ void write_pictures(long number) {
         std::string error;
         const std::string& file = g_run.picture_requests[g_run.next_picture].file;
         ++g_run.next_picture;
-        if (!write_screen(screen, file, &error)) fail_output(error);
+        if (!write_screen(screen, file, &error)) fail(error);
     }
 }
 
 void type_keys(long frame) {
+    if (frame == g_run.end_frame) {
+        headless::type(kEscapeCode, kEscapeScan);
+        return;
+    }
     static const std::vector<std::uint8_t> kNone;
     const auto keys = g_run.keys.find(frame);
     const std::vector<std::uint8_t>& scripted = keys == g_run.keys.end() ? kNone : keys->second;
@@ -101,64 +127,62 @@ void type_keys(long frame) {
     for (const std::uint8_t code : *typed) headless::type(code);
 }
 
-// Each completed picture. The first is the title screen, frame 0, during which the keys of
-// frame 0 are typed (the game drops them, as it drops every key typed then). Every later
-// picture belongs to the frame whose key_handler comes next: the last one before it, that
-// frame's own present, is what the frame shows.
+// Each completed picture, numbered from 0 (the title screen) on the machine's count, which
+// a loaded state carries on.
 void on_picture() {
     // The machine logs every window position for tests; a run of millions of frames must
     // not keep them all.
     headless::clear_log();
-    ++g_run.pictures;
-    write_pictures(static_cast<long>(g_run.pictures - 1));
-    const long frame = g_run.pictures == 1 ? 0 : g_run.frame + 1;
-    if (shot_wanted(frame)) {
-        capture_screen(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize, &g_run.screen);
-        g_run.screen_frame = frame;
-    }
-    if (frame == 0) {
-        write_shots(0);
-        type_keys(0);
-    }
+    write_pictures(static_cast<long>(headless::frames_completed()) - 1);
 }
 
-void on_key_read() {
-    const long frame = ++g_run.frame;
-    if (frame == g_run.end_frame) {
-        headless::type(kEscapeCode, kEscapeScan);
-    } else {
-        type_keys(frame);
-    }
-    if (g_run.trace.file != nullptr) add_trace_frame(frame, &g_run.trace);
-    if (g_run.screen_frame == frame) write_shots(frame);
+// The stop before frame `frame` reads its keys.
+void before_keys_are_read(long frame) {
+    write_states(frame);
+    write_shots(frame);
+    if (frame > 0 && g_run.trace.file != nullptr) add_trace_frame(frame, &g_run.trace);
+    type_keys(frame);
 }
 
-// At exit, after the game's report: the trace is completed, and shots the run never
-// reached are reported.
-void finish_run() {
+// After the game: the front end's status, the trace completed, and outputs the run never
+// reached reported. The exit status.
+int finish_run() {
+    const long last_frame = game::core.frames_read;
+    const int status = g_run.front_end.finish ? g_run.front_end.finish(last_frame) : 0;
     std::string error;
-    const int status = g_run.front_end.finish ? g_run.front_end.finish(g_run.frame) : 0;
-    if (!close_trace(&g_run.trace, &error)) fail_output(error);
+    if (!close_trace(&g_run.trace, &error)) fail(error);
+    const std::string ended = ": the run ended in frame " + std::to_string(last_frame);
     if (g_run.next_shot < g_run.shots.size()) {
         const ShotRequest& shot = g_run.shots[g_run.next_shot];
-        fail_output("no shot of frame " + std::to_string(shot.frame) + " for " + shot.file +
-                    ": the run ended in frame " + std::to_string(g_run.frame));
+        fail("no shot of frame " + std::to_string(shot.frame) + " for " + shot.file + ended);
+    }
+    if (g_run.next_state < g_run.states.size()) {
+        const StateRequest& state = g_run.states[g_run.next_state];
+        fail("no state of frame " + std::to_string(state.frame) + " for " + state.file + ended);
     }
     if (g_run.next_picture < g_run.picture_requests.size()) {
         const PictureRequest& picture = g_run.picture_requests[g_run.next_picture];
-        fail_output("no picture " + std::to_string(picture.number) + " for " + picture.file +
-                    ": the run presented " + std::to_string(g_run.pictures) + " pictures");
+        fail("no picture " + std::to_string(picture.number) + " for " + picture.file +
+             ": the run presented " + std::to_string(headless::frames_completed()) + " pictures");
     }
-    if (status != 0) {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
+    return status;
+}
+
+// An output that failed: the game given up without its report, an unfinished trace given
+// up too (an older trace of its name stays as it was).
+int give_up() {
+    game::end_game();
+    abandon_trace(&g_run.trace);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, g_run.failure.c_str());
+    return kStatusOutputFailed;
 }
 
 long last_named_frame(const Options& options) {
     long last = 0;
     if (!g_run.keys.empty()) last = g_run.keys.rbegin()->first;
     for (const auto& shot : options.shots) last = std::max(last, shot.frame);
+    for (const auto& state : options.save_states) last = std::max(last, state.frame);
     // Each frame presents at least one picture, so picture K is presented by frame K.
     for (const auto& picture : options.pictures) last = std::max(last, picture.number);
     return last;
@@ -175,22 +199,35 @@ bool same_file(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// An output that names the key script would overwrite it: the message, or "" for none.
-std::string output_over_key_script(const Options& options) {
-    if (options.keys_file.empty()) return "";
+// An output that names an input (the key script or the state loaded) would overwrite it:
+// the message, or "" for none.
+std::string output_over_input(const Options& options, const std::string& input,
+                              const char* input_name) {
+    if (input.empty()) return "";
     const auto over = [&](const char* what, const std::string& file) {
-        return what + std::string(" ") + file + " is the key script " + options.keys_file +
+        return what + std::string(" ") + file + " is the " + input_name + " " + input +
                ", which it would overwrite";
     };
-    if (!options.trace_file.empty() && same_file(options.trace_file, options.keys_file))
+    if (!options.trace_file.empty() && same_file(options.trace_file, input))
         return over("--trace", options.trace_file);
     for (const auto& shot : options.shots) {
-        if (same_file(shot.file, options.keys_file)) return over("--shot", shot.file);
+        if (same_file(shot.file, input)) return over("--shot", shot.file);
     }
     for (const auto& picture : options.pictures) {
-        if (same_file(picture.file, options.keys_file)) return over("--picture", picture.file);
+        if (same_file(picture.file, input)) return over("--picture", picture.file);
+    }
+    for (const auto& state : options.save_states) {
+        if (same_file(state.file, input)) return over("--save-state", state.file);
     }
     return "";
+}
+
+bool load_state_file(const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!files::read_whole_file(path, game::kMaxStateBytes, &bytes, error)) return false;
+    if (game::load_state(bytes.data(), bytes.size(), error)) return true;
+    *error = path + ": " + *error;
+    return false;
 }
 
 }  // namespace
@@ -199,35 +236,49 @@ bool prepare_run(const Options& options, std::string* error) {
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, error)) {
         return false;
     }
-    *error = output_over_key_script(options);
-    if (!error->empty()) {
+    *error = output_over_input(options, options.keys_file, "key script");
+    if (error->empty()) *error = output_over_input(options, options.load_state_file, "state");
+    if (!error->empty()) return false;
+    if (!options.load_state_file.empty() && !load_state_file(options.load_state_file, error))
         return false;
-    }
     return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);
 }
 
-[[noreturn]] void play_run(const Options& options, FrontEnd front_end) {
+int play_run(const Options& options, FrontEnd front_end) {
     g_run.front_end = std::move(front_end);
     g_run.shots = options.shots;
-    std::stable_sort(g_run.shots.begin(), g_run.shots.end(),
-                     [](const ShotRequest& a, const ShotRequest& b) { return a.frame < b.frame; });
+    sort_by(&g_run.shots, &ShotRequest::frame);
     g_run.picture_requests = options.pictures;
-    std::stable_sort(
-        g_run.picture_requests.begin(), g_run.picture_requests.end(),
-        [](const PictureRequest& a, const PictureRequest& b) { return a.number < b.number; });
+    sort_by(&g_run.picture_requests, &PictureRequest::number);
+    g_run.states = options.save_states;
+    sort_by(&g_run.states, &StateRequest::frame);
+
+    headless::on_frame_complete(on_picture);
+    if (options.load_state_file.empty())
+        game::start_game(options.has_game_argument ? options.game_argument.c_str() : nullptr);
     if (g_run.front_end.keys) {
         g_run.end_frame = -1;
     } else {
         g_run.end_frame = options.frames >= 0 ? options.frames + 1 : last_named_frame(options) + 1;
+        // A loaded state's run ends no earlier than in its own first frame.
+        g_run.end_frame = std::max(g_run.end_frame, game::next_frame());
     }
 
-    headless::on_frame_complete(on_picture);
-    game::key_read_observer = on_key_read;
-    std::atexit(finish_run);
-
-    std::vector<const char*> game_argv = {"tarvelix"};
-    if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
-    game_main(static_cast<int>(game_argv.size()), game_argv.data());
+    while (game::core.screen != game::Screen::kEnded) {
+        // A score screen's stop lies inside a frame, between its key read and the next.
+        if (game::core.screen != game::Screen::kScoreScreen) {
+            before_keys_are_read(game::next_frame());
+            if (!g_run.failure.empty()) return give_up();
+        }
+        if (const unsigned ms = game::wait_ms()) platform::delay(ms);
+        game::advance();
+        if (!g_run.failure.empty()) return give_up();
+    }
+    headless::on_frame_complete(nullptr);
+    const int status = finish_run();
+    if (!g_run.failure.empty()) return give_up();
+    std::fflush(stdout);
+    return status != 0 ? status : game::core.exit_status;
 }
 
 int run_headless(int argc, const char* const* argv) {
@@ -239,7 +290,7 @@ int run_headless(int argc, const char* const* argv) {
         return 0;
     }
     if (!prepare_run(options, &error)) return refuse(error);
-    play_run(options, FrontEnd());
+    return play_run(options, FrontEnd());
 }
 
 }  // namespace runner

@@ -14,10 +14,10 @@ namespace runner {
 constexpr int kStatusBadArguments = 2;  // a mistake in the options or the key script
 constexpr int kStatusOutputFailed = 1;  // a trace or shot could not be written
 
-// Runs tarvelix-headless with its command line. Returns only without playing: 0 after
-// --help, kStatusBadArguments after a message on standard error. Otherwise the game ends
-// the program through its own quit, and the exit status is the game's, unless a trace or a
-// shot could not be written (kStatusOutputFailed, with a message on standard error).
+// Runs tarvelix-headless with its command line and returns its exit status: 0 after --help,
+// kStatusBadArguments after a message on standard error, otherwise the game's once it has
+// ended, unless a trace, a shot or a state could not be written (kStatusOutputFailed, with a
+// message on standard error).
 int run_headless(int argc, const char* const* argv);
 
 // What a front end around the runner decides instead of the runner (netplay does): the keys
@@ -29,17 +29,17 @@ struct FrontEnd {
     std::function<void(long frame, const std::vector<std::uint8_t>& scripted,
                        std::vector<std::uint8_t>* typed)>
         keys;
-    // Called at exit, after the game's report and before the trace is closed, with the last
-    // frame played; returns the exit status to end with (0 keeps the game's).
+    // Called once the game has ended, after its report and before the trace is closed, with
+    // the last frame played; returns the exit status to end with (0 keeps the game's).
     std::function<int(long last_frame)> finish;
 };
 
-// Loads the key script and opens the trace of options. False with a message (for exit
-// status kStatusBadArguments) when either fails.
+// Loads the key script and the state of options and opens the trace. False with a message
+// (for exit status kStatusBadArguments) when one fails; a refused state changes nothing.
 bool prepare_run(const Options& options, std::string* error);
 
-// Plays the game as run_headless does after prepare_run, with the front end's keys. Never
-// returns: the game ends the program.
-[[noreturn]] void play_run(const Options& options, FrontEnd front_end);
+// Plays the game as run_headless does after prepare_run, with the front end's keys, to its
+// end; returns the exit status.
+int play_run(const Options& options, FrontEnd front_end);
 
 }  // namespace runner

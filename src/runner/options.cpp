@@ -14,7 +14,13 @@ const char* const kRunnerUsage =
     "  --shot N:FILE  the screen of frame N (0: the title screen), PNG for *.png, else raw\n"
     "  --picture K:FILE\n"
     "                 the K-th picture presented, counted from 0 (the title screen) and\n"
-    "                 including score screens; PNG for *.png, else raw\n";
+    "                 including score screens; PNG for *.png, else raw\n"
+    "  --save-state N:FILE\n"
+    "                 the whole game's state at the start of frame N, before its keys are\n"
+    "                 read (0: the title screen); may be given more than once\n"
+    "  --load-state FILE\n"
+    "                 goes on from a saved state instead of starting, without ARG: frames\n"
+    "                 keep their numbers, keys of frames before the state's are ignored\n";
 
 namespace {
 
@@ -80,7 +86,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             continue;
         }
         if (name != "--keys" && name != "--frames" && name != "--trace" && name != "--shot" &&
-            name != "--picture") {
+            name != "--picture" && name != "--save-state" && name != "--load-state") {
             *error = "unknown option '" + argument + "'";
             return false;
         }
@@ -106,6 +112,15 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
                 return false;
             }
             frames_given = true;
+        } else if (name == "--load-state") {
+            if (!set_once(name, value, &options->load_state_file, error)) return false;
+        } else if (name == "--save-state") {
+            StateRequest state;
+            if (!parse_numbered_file(name, "a frame number", value, &state.frame, &state.file,
+                                     error)) {
+                return false;
+            }
+            options->save_states.push_back(state);
         } else if (name == "--shot") {
             ShotRequest shot;
             if (!parse_numbered_file(name, "a frame number", value, &shot.frame, &shot.file,
@@ -121,6 +136,10 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             }
             options->pictures.push_back(picture);
         }
+    }
+    if (options->has_game_argument && !options->load_state_file.empty()) {
+        *error = "a game argument and --load-state together: the state names the game's argument";
+        return false;
     }
     if (frames_given) {
         for (const auto& shot : options->shots) {

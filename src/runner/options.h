@@ -22,6 +22,12 @@ struct PictureRequest {
     std::string file;
 };
 
+// The whole game's state at the start of frame `frame`, before its keys are read, into `file`.
+struct StateRequest {
+    long frame;
+    std::string file;
+};
+
 struct Options {
     bool has_game_argument = false;
     std::string game_argument;  // handed to the game as its one argument
@@ -30,12 +36,14 @@ struct Options {
     std::string trace_file;     // empty: no trace
     std::vector<ShotRequest> shots;
     std::vector<PictureRequest> pictures;
-    bool help = false;  // --help: print the runner's usage and start nothing
+    std::vector<StateRequest> save_states;
+    std::string load_state_file;  // empty: the game starts from its argument
+    bool help = false;            // --help: print the runner's usage and start nothing
 };
 
 // Reads tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...
-// [--picture K:FILE]... (each option also as --name=VALUE). On a mistake returns false with a
-// message in error.
+// [--picture K:FILE]... [--save-state N:FILE]... [--load-state FILE] (each option also as
+// --name=VALUE). On a mistake returns false with a message in error.
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
 // The runner's usage text.

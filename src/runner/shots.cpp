@@ -33,7 +33,8 @@ void capture_screen(int width, int height, Screen* screen) {
     screen->height = height;
     const std::uint8_t* memory = headless::video_memory();
     screen->pixels.assign(memory, memory + bytes);
-    const std::uint8_t* registers = headless::colour_registers();
+    // The colours the picture was shown in: a death turns its worm white after the present.
+    const std::uint8_t* registers = platform::saved_shown_registers();
     screen->registers.assign(registers, registers + platform::kPaletteBytes);
 }
 

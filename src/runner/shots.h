@@ -16,7 +16,8 @@ struct Screen {
     std::vector<std::uint8_t> registers;  // 768 bytes, 0 to 63 each
 };
 
-// Copies the picture of a width x height mode from video memory, with the registers.
+// Copies the picture of a width x height mode from video memory, with the colour registers
+// as they were when it was completed.
 // Reuses the room screen already has.
 void capture_screen(int width, int height, Screen* screen);
 
