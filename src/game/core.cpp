@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/lowlevel/module_state.h"
 #include "draw/fill.h"
 #include "draw/text.h"
 #include "draw/zones.h"
@@ -38,6 +39,13 @@ void reset_globals() {
     seed_random(kRandomSeed);
     release_objects();
     std::memset(&Vesa, 0, sizeof Vesa);
+    drawbuf = Vesa.buffert;
+    clipx = 0;
+    clipy = 0;
+    scanline = 0;
+    blockaddr = nullptr;
+    blockw = blockh = visw = vish = rowdwords = tailbytes = 0;
+    bufskip = imgskip = 0;
     std::memset(t_buffert, 0, sizeof t_buffert);
     textloaded = 0;
     std::memset(zone, 0, sizeof zone);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "display/lowlevel/module_state.h"
 #include "draw/fill.h"
 #include "draw/text.h"
 #include "draw/zones.h"
@@ -180,6 +181,9 @@ struct Parsed {
     const std::uint8_t* font = nullptr;
     zonetype zones[kZoneCount];
     std::int16_t zoneco = -1;
+    std::int16_t clipx = 0, clipy = 0;
+    std::uint32_t scanline = 0, block_offset = 0, bufskip = 0, imgskip = 0;
+    std::uint16_t blockw = 0, blockh = 0, visw = 0, vish = 0, rowdwords = 0, tailbytes = 0;
     int sco = 0, scomax = 0;
     std::uint8_t fc = 0, sc = 0;
     std::vector<SlotState> slots;
@@ -229,6 +233,24 @@ void write_game(Writer* w) {
     }
 }
 
+// The low-level routines' geometry and their shared working values; the block's address as
+// its offset in the buffer plus one, 0 for none.
+void write_block_routines(Writer* w) {
+    w->i16(clipx);
+    w->i16(clipy);
+    w->u32(scanline);
+    const bool in_buffer = blockaddr >= Vesa.buffert && blockaddr < Vesa.buffert + kBufferSize;
+    w->u32(in_buffer ? static_cast<std::uint32_t>(blockaddr - Vesa.buffert) + 1 : 0);
+    w->u16(blockw);
+    w->u16(blockh);
+    w->u16(visw);
+    w->u16(vish);
+    w->u32(bufskip);
+    w->u32(imgskip);
+    w->u16(rowdwords);
+    w->u16(tailbytes);
+}
+
 void write_library(Writer* w) {
     w->i32(Vesa.xmax);
     w->i32(Vesa.ymax);
@@ -251,6 +273,7 @@ void write_library(Writer* w) {
         w->i16(z.ret);
     }
     w->i16(zoneco);
+    write_block_routines(w);
     w->i32(sco);
     w->i32(scomax);
     w->u8(fc);
@@ -382,6 +405,19 @@ void parse_library(Reader* r, Parsed* s) {
     }
     s->zoneco = r->i16();
     if (s->zoneco < -1 || s->zoneco >= kZoneCount) r->fail();
+    s->clipx = r->i16();
+    s->clipy = r->i16();
+    s->scanline = r->u32();
+    s->block_offset = r->u32();
+    if (s->block_offset > static_cast<std::uint32_t>(kBufferSize)) r->fail();
+    s->blockw = r->u16();
+    s->blockh = r->u16();
+    s->visw = r->u16();
+    s->vish = r->u16();
+    s->bufskip = r->u32();
+    s->imgskip = r->u32();
+    s->rowdwords = r->u16();
+    s->tailbytes = r->u16();
     s->sco = r->i32();
     s->scomax = r->i32();
     s->fc = r->u8();
@@ -448,6 +484,19 @@ void apply_library(const Parsed& s) {
     std::memcpy(t_buffert, s.font, sizeof t_buffert);
     std::memcpy(zone, s.zones, sizeof zone);
     zoneco = s.zoneco;
+    drawbuf = Vesa.buffert;
+    clipx = s.clipx;
+    clipy = s.clipy;
+    scanline = s.scanline;
+    blockaddr = s.block_offset != 0 ? Vesa.buffert + (s.block_offset - 1) : nullptr;
+    blockw = s.blockw;
+    blockh = s.blockh;
+    visw = s.visw;
+    vish = s.vish;
+    bufskip = s.bufskip;
+    imgskip = s.imgskip;
+    rowdwords = s.rowdwords;
+    tailbytes = s.tailbytes;
     sco = s.sco;
     scomax = s.scomax;
     fc = s.fc;

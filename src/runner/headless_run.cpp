@@ -64,10 +64,9 @@ void fail(const std::string& message) {
 void write_shots(long frame) {
     Screen screen;
     bool captured = false;
-    for (; g_run.next_shot < g_run.shots.size() && g_run.shots[g_run.next_shot].frame <= frame;
+    for (; g_run.next_shot < g_run.shots.size() && g_run.shots[g_run.next_shot].frame == frame;
          ++g_run.next_shot) {
         const ShotRequest& shot = g_run.shots[g_run.next_shot];
-        if (shot.frame < frame) continue;  // before a loaded state's first frame
         if (!captured) capture_screen(tarvelix::Vesa.xsize, tarvelix::Vesa.ysize, &screen);
         captured = true;
         std::string error;
@@ -77,10 +76,9 @@ void write_shots(long frame) {
 
 void write_states(long frame) {
     std::vector<std::uint8_t> bytes;
-    for (; g_run.next_state < g_run.states.size() && g_run.states[g_run.next_state].frame <= frame;
+    for (; g_run.next_state < g_run.states.size() && g_run.states[g_run.next_state].frame == frame;
          ++g_run.next_state) {
         const StateRequest& state = g_run.states[g_run.next_state];
-        if (state.frame < frame) continue;
         std::string error;
         if (bytes.empty() && !game::save_state(&bytes, &error)) return fail(error);
         if (!files::write_file_atomically(state.file, bytes, &error))
@@ -90,10 +88,6 @@ void write_states(long frame) {
 
 // Saves the picture just presented, number `number`, for each request of it.
 void write_pictures(long number) {
-    while (g_run.next_picture < g_run.picture_requests.size() &&
-           g_run.picture_requests[g_run.next_picture].number < number) {
-        ++g_run.next_picture;  // presented before a loaded state
-    }
     if (g_run.next_picture >= g_run.picture_requests.size() ||
         g_run.picture_requests[g_run.next_picture].number != number) {
         return;
@@ -222,6 +216,30 @@ std::string output_over_input(const Options& options, const std::string& input,
     return "";
 }
 
+// An output of a frame or picture that came before the loaded state: the message, or "".
+std::string output_before_state(const Options& options) {
+    const long first_frame = game::next_frame();
+    const long first_picture = static_cast<long>(headless::frames_completed());
+    const std::string state =
+        " lies before the state's first frame, " + std::to_string(first_frame);
+    for (const auto& shot : options.shots) {
+        if (shot.frame < first_frame)
+            return "the shot of frame " + std::to_string(shot.frame) + state;
+    }
+    for (const auto& request : options.save_states) {
+        if (request.frame < first_frame)
+            return "the state of frame " + std::to_string(request.frame) + state;
+    }
+    for (const auto& picture : options.pictures) {
+        if (picture.number < first_picture) {
+            return "picture " + std::to_string(picture.number) +
+                   " was presented before the state, whose first picture is " +
+                   std::to_string(first_picture);
+        }
+    }
+    return "";
+}
+
 bool load_state_file(const std::string& path, std::string* error) {
     std::vector<std::uint8_t> bytes;
     if (!files::read_whole_file(path, game::kMaxStateBytes, &bytes, error)) return false;
@@ -239,8 +257,11 @@ bool prepare_run(const Options& options, std::string* error) {
     *error = output_over_input(options, options.keys_file, "key script");
     if (error->empty()) *error = output_over_input(options, options.load_state_file, "state");
     if (!error->empty()) return false;
-    if (!options.load_state_file.empty() && !load_state_file(options.load_state_file, error))
-        return false;
+    if (!options.load_state_file.empty()) {
+        if (!load_state_file(options.load_state_file, error)) return false;
+        *error = output_before_state(options);
+        if (!error->empty()) return false;
+    }
     return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);
 }
 

@@ -6,6 +6,12 @@
 //   golden-check case --golden DIR --program HEADLESS --data DIR --out DIR
 //                [--name CASE]... [--update]
 //   golden-check pictures --draw SCRIPT --build DIR --expected DIR --out DIR
+//   golden-check states --golden DIR --program HEADLESS --data DIR --out DIR [--name CASE]...
+//
+// states plays each case once saving its state at frames round its events (the title
+// screen, the first frame, each death and round end, the middle and the last frame), then
+// plays on from each state and compares the rest of the trace, the report and the pictures
+// from that frame on with the golden files.
 //
 // Exit status: 0 when everything matches (or was updated), 1 when something differs or a
 // run fails, 2 on a mistake in the command line or cases.txt.
@@ -308,6 +314,195 @@ int check_cases(const Options& options) {
     return status;
 }
 
+// The number of worms alive in each frame of a golden trace, from frame 1 on.
+std::map<long, int> alive_by_frame(const std::string& trace) {
+    std::map<long, int> alive;
+    std::size_t at = trace.find('\n');
+    while (at != std::string::npos && at + 1 < trace.size()) {
+        const std::size_t end = trace.find('\n', at + 1);
+        const std::string row = trace.substr(at + 1, end - at - 1);
+        at = end;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = row.find(',', from)) != std::string::npos;
+             from = comma + 1) {
+            fields.push_back(row.substr(from, comma - from));
+        }
+        constexpr std::size_t kAliveField = 9;
+        if (fields.size() <= kAliveField) continue;
+        alive[std::stol(fields[0])] += std::stoi(fields[kAliveField]);
+    }
+    return alive;
+}
+
+// Frames to save a state at: the title screen, the first, middle and last frames, and round
+// each death the frame before, its own and the one after, and the two after a round's end.
+std::vector<long> state_frames(const std::map<long, int>& alive) {
+    std::set<long> frames = {0, 1};
+    if (alive.empty()) return {frames.begin(), frames.end()};
+    const long last = alive.rbegin()->first;
+    frames.insert({last / 2, last});
+    int before = 0;
+    for (const auto& [frame, count] : alive) {
+        if (count < before) frames.insert({frame - 1, frame, frame + 1});
+        if (count < 2) frames.insert({frame + 1, frame + 2});
+        before = count;
+    }
+    std::vector<long> chosen;
+    for (const long frame : frames) {
+        if (frame >= 0 && frame <= last) chosen.push_back(frame);
+    }
+    return chosen;
+}
+
+// The pictures presented before frame N's keys are read: the title screen, one a frame, and
+// a score screen and an empty board after each round ended before frame N.
+long pictures_before(long frame, const std::map<long, int>& alive) {
+    long pictures = 1 + frame;
+    for (const auto& [round_frame, count] : alive) {
+        if (round_frame < frame && count < 2) pictures += 2;
+    }
+    return pictures;
+}
+
+std::string report_after_start(const std::string& report) {
+    const std::size_t first_line = report.find('\n');
+    return first_line == std::string::npos ? "" : report.substr(first_line + 1);
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written =
+        file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return file != nullptr && std::fclose(file) == 0 && written;
+}
+
+// The trace rows of frame N on, with the header.
+std::string trace_from(const std::string& trace, long frame) {
+    std::string rows = trace.substr(0, trace.find('\n') + 1);
+    for (std::size_t at = rows.size(); at < trace.size();) {
+        const std::size_t end = trace.find('\n', at);
+        const std::string row = trace.substr(at, end - at + 1);
+        if (std::stol(row) >= frame) rows += row;
+        at = end == std::string::npos ? trace.size() : end + 1;
+    }
+    return rows;
+}
+
+// Plays a case on from the state of `frame` and compares what follows with its golden files.
+bool check_from_state(const golden::GoldenCase& golden_case, const Options& options,
+                      const std::string& folder, const std::string& out_dir, long frame,
+                      const std::map<long, int>& alive) {
+    const std::string run_dir = out_dir + "/from-" + std::to_string(frame);
+    if (!fresh_folder(run_dir)) return false;
+    const std::string keys = folder + "/" + golden::kKeyScriptFile;
+    std::vector<std::string> arguments = {"--load-state",
+                                          out_dir + "/state-" + std::to_string(frame)};
+    if (fs::exists(keys)) arguments.insert(arguments.end(), {"--keys", keys});
+    if (golden_case.frames >= 0)
+        arguments.insert(arguments.end(), {"--frames", std::to_string(golden_case.frames)});
+    arguments.insert(arguments.end(), {"--trace", run_dir + "/trace.csv"});
+    std::vector<std::string> files;
+    for (const auto& picture : golden_case.pictures) {
+        const bool after = picture.by_number ? picture.number >= pictures_before(frame, alive)
+                                             : picture.number >= frame;
+        if (!after) continue;
+        const std::string file = golden::picture_file(picture);
+        files.push_back(file);
+        arguments.insert(arguments.end(),
+                         {picture.by_number ? "--picture" : "--shot",
+                          std::to_string(picture.number) + ":" + run_dir + "/" + file});
+    }
+    std::string error;
+    const std::string errors = run_dir + "/" + kErrorsFile;
+    const int status =
+        run_program(options.values.at("program"), arguments, options.values.at("data"),
+                    run_dir + "/" + kReportFile, errors, &error);
+    const std::string name = golden_case.name + " from the state of frame " + std::to_string(frame);
+    if (status != 0 || !read_file(errors).empty()) {
+        std::printf("%s: the run failed%s%s (exit status %d):\n%s\n", name.c_str(),
+                    error.empty() ? "" : ": ", error.c_str(), status, read_file(errors).c_str());
+        return false;
+    }
+    const std::string expected_trace = run_dir + "/expected-trace.csv";
+    const std::string expected_report = run_dir + "/expected-report.txt";
+    if (!write_text(expected_trace, trace_from(read_file(folder + "/trace.csv"), frame)) ||
+        !write_text(expected_report, report_after_start(read_file(folder + "/" + kReportFile)))) {
+        std::printf("%s: cannot write the expected files in %s\n", name.c_str(), run_dir.c_str());
+        return false;
+    }
+    bool same = true;
+    const auto compare = [&](const std::string& file, const std::string& expected) {
+        const std::string found = compare_output(run_dir + "/" + file, expected, run_dir, file);
+        if (found.empty()) return;
+        std::printf("%s: %s differs: %s\n", name.c_str(), file.c_str(), found.c_str());
+        same = false;
+    };
+    compare("trace.csv", expected_trace);
+    compare(kReportFile, expected_report);
+    for (const auto& file : files) compare(file, folder + "/" + file);
+    if (same) fs::remove_all(run_dir);
+    return same;
+}
+
+int check_states(const Options& options) {
+    if (!has_values(options, {"golden", "program", "data", "out"})) return kStatusMistake;
+    const std::string golden_dir = options.values.at("golden");
+    std::vector<golden::GoldenCase> cases;
+    std::string error;
+    const std::string cases_file = golden_dir + "/" + kCasesFile;
+    if (!golden::parse_cases(read_file(cases_file), cases_file, &cases, &error)) {
+        std::fprintf(stderr, "golden-check: %s\n", error.c_str());
+        return kStatusMistake;
+    }
+    const std::set<std::string> wanted(options.names.begin(), options.names.end());
+    int status = kStatusMatch;
+    for (const auto& golden_case : cases) {
+        if (!wanted.empty() && wanted.count(golden_case.name) == 0) continue;
+        const std::string folder = golden_dir + "/" + golden_case.name;
+        const std::string out_dir = options.values.at("out") + "/" + golden_case.name + "-states";
+        const std::map<long, int> alive = alive_by_frame(read_file(folder + "/trace.csv"));
+        const std::vector<long> frames = state_frames(alive);
+        golden::GoldenCase saving = golden_case;
+        saving.pictures.clear();
+        if (!play_case(saving, options, folder, out_dir)) {
+            status = kStatusDiffers;
+            continue;
+        }
+        // play_case ran without the states: run again with them.
+        const std::string keys = folder + "/" + golden::kKeyScriptFile;
+        auto arguments =
+            golden::runner_arguments(saving, fs::exists(keys) ? keys : "", out_dir + "/run");
+        for (const long frame : frames) {
+            arguments.insert(arguments.end(),
+                             {"--save-state", std::to_string(frame) + ":" + out_dir + "/state-" +
+                                                  std::to_string(frame)});
+        }
+        const int saved =
+            run_program(options.values.at("program"), arguments, options.values.at("data"),
+                        out_dir + "/run/report.txt", out_dir + "/run/errors.txt", &error);
+        if (saved != 0) {
+            std::printf("%s: the run saving states failed (exit status %d): %s%s\n",
+                        golden_case.name.c_str(), saved, error.c_str(),
+                        read_file(out_dir + "/run/errors.txt").c_str());
+            status = kStatusDiffers;
+            continue;
+        }
+        bool same = true;
+        for (const long frame : frames) {
+            same = check_from_state(golden_case, options, folder, out_dir, frame, alive) && same;
+        }
+        if (same) {
+            std::printf("%s: played on from %zu states, all match\n", golden_case.name.c_str(),
+                        frames.size());
+            fs::remove_all(out_dir);
+        } else {
+            status = kStatusDiffers;
+        }
+    }
+    return status;
+}
+
 int check_pictures(const Options& options) {
     if (!has_values(options, {"draw", "build", "expected", "out"})) return kStatusMistake;
     const std::string out_dir = options.values.at("out");
@@ -369,11 +564,14 @@ int main(int argc, char** argv) {
     if (parse_options(argc, argv, &options)) {
         if (options.command == "case") return check_cases(options);
         if (options.command == "pictures") return check_pictures(options);
+        if (options.command == "states") return check_states(options);
     }
     std::fputs(
         "Usage: golden-check case --golden DIR --program HEADLESS --data DIR --out DIR\n"
         "                         [--name CASE]... [--update]\n"
-        "       golden-check pictures --draw SCRIPT --build DIR --expected DIR --out DIR\n",
+        "       golden-check pictures --draw SCRIPT --build DIR --expected DIR --out DIR\n"
+        "       golden-check states --golden DIR --program HEADLESS --data DIR --out DIR\n"
+        "                           [--name CASE]...\n",
         stderr);
     return kStatusMistake;
 }
