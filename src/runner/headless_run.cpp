@@ -251,6 +251,7 @@ bool load_state_file(const std::string& path, std::string* error) {
 }  // namespace
 
 bool prepare_run(const Options& options, std::string* error) {
+    g_run = Run{};
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, error)) {
         return false;
     }

@@ -562,3 +562,109 @@ TEST_F(HeadlessProgram, OutputsToADeviceAreWrittenInPlace) {
 }
 
 }  // namespace
+
+// A state saved by a run, changed as each case says, then loaded: refused with status 2 and
+// its message, nothing written.
+struct BrokenState {
+    const char* name;
+    void (*change)(std::string* state);
+    const char* message;
+};
+
+void PrintTo(const BrokenState& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BrokenState kBrokenStates[] = {
+    {"OneByteChanged", [](std::string* s) { (*s)[s->size() / 2] ^= 0x01; }, "checksum"},
+    {"ChecksumChanged", [](std::string* s) { s->back() ^= 0x40; }, "checksum"},
+    {"CutInHalf", [](std::string* s) { s->resize(s->size() / 2); }, "cut short"},
+    {"CutInItsHeader", [](std::string* s) { s->resize(10); }, "cut short"},
+    {"Empty", [](std::string* s) { s->clear(); }, "not a Tarvelix save state"},
+    {"BytesPastItsEnd", [](std::string* s) { s->append("x"); }, "bytes past its end"},
+    {"AnotherVersion", [](std::string* s) { (*s)[8] = 2; }, "version 2"},
+    {"APicture",
+     [](std::string* s) { *s = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'); },
+     "not a Tarvelix save state"},
+};
+
+class BrokenStates : public HeadlessProgram, public ::testing::WithParamInterface<BrokenState> {};
+
+TEST_P(BrokenStates, AreRefusedWithNothingWritten) {
+    ASSERT_EQ(run({"17", "--frames", "20", "--save-state", "10:state"}).status, 0);
+    std::string state = read_file(path("state"));
+    ASSERT_GT(state.size(), 100u);
+    GetParam().change(&state);
+    write_file(path("state"), state);
+    const Result r = run({"--load-state", "state", "--trace", "t.csv", "--shot", "12:s.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tarvelix-headless: state: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("t.csv")));
+    EXPECT_FALSE(std::filesystem::exists(path("s.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenStates, ::testing::ValuesIn(kBrokenStates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessProgram, ALoadedStatePlaysOnWithItsFramesNumberedAsBefore) {
+    keys("5 q\n12 w\n30 q\n");
+    ASSERT_EQ(run({"25", "--keys", "keys.txt", "--frames", "40", "--trace", "whole.csv",
+                   "--save-state", "12:state", "--save-state", "12:again", "--shot", "20:a.png"})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(path("state")), read_file(path("again")));
+    const Result r = run({"--load-state", "state", "--keys", "keys.txt", "--frames", "40",
+                          "--trace", "rest.csv", "--shot", "20:b.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> whole = read_trace("whole.csv");
+    const std::vector<Row> rest = read_trace("rest.csv");
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front().frame, 12);
+    EXPECT_EQ(rest.back().frame, 41);
+    EXPECT_EQ(read_file(path("rest.csv")).substr(read_file(path("rest.csv")).find('\n')),
+              read_file(path("whole.csv")).substr(read_file(path("whole.csv")).find("\n12,")));
+    EXPECT_EQ(read_file(path("a.png")), read_file(path("b.png")));
+}
+
+struct StateRefusal {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const StateRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StateRefusal kStateRefusals[] = {
+    {"AnArgumentBeside", {"17", "--load-state", "state"}, "the state names the game's argument"},
+    {"AShotBefore", {"--load-state", "state", "--shot", "9:s.png"}, "frame 9 lies before"},
+    {"AStateBefore", {"--load-state", "state", "--save-state", "3:t"}, "frame 3 lies before"},
+    {"APictureBefore", {"--load-state", "state", "--picture", "5:p.png"}, "picture 5 was"},
+    {"ATraceOverIt", {"--load-state", "state", "--trace", "state"}, "which it would overwrite"},
+    {"ABadFrame", {"--save-state", "x:state"}, "--save-state wants N:FILE"},
+    {"MissingFile", {"--load-state", "none"}, "none"},
+};
+
+class StateRefusals : public HeadlessProgram, public ::testing::WithParamInterface<StateRefusal> {};
+
+TEST_P(StateRefusals, StopWithStatusTwo) {
+    ASSERT_EQ(run({"17", "--frames", "20", "--save-state", "10:state"}).status, 0);
+    const std::string state = read_file(path("state"));
+    const Result r = run(GetParam().arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(path("state")), state) << "the state is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StateRefusals, ::testing::ValuesIn(kStateRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessProgram, AStateTheRunNeverReachesFailsTheRun) {
+    const Result r = run({"--frames", "5", "--save-state", "9:state"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no state of frame 9"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("state")));
+}
