@@ -3,9 +3,6 @@
 // refused state changes nothing.
 #include "game/save_state.h"
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -35,27 +32,134 @@ constexpr std::uint8_t kLargestColourComponent = 63;
 constexpr std::uint16_t kNoText = 0xFFFF;
 
 // The bytes of an array that matter: up to its last non-zero byte. The rest is zero, and a
-// load writes it so; a picture smaller than the array keeps a state small.
+// load writes it so; a picture smaller than the array keeps a state small. Whole blocks of
+// zeros are skipped first, eight words at a time.
 std::size_t used_length(const std::uint8_t* bytes, std::size_t size) {
-    while (size >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + size - 8, 8);
-        if (word != 0) break;
-        size -= 8;
+    constexpr std::size_t kWords = 8, kBlock = kWords * sizeof(std::uint64_t);
+    while (size >= kBlock) {
+        std::uint64_t words[kWords];
+        std::memcpy(words, bytes + size - kBlock, kBlock);
+        std::uint64_t any = 0;
+        for (const std::uint64_t word : words) any |= word;
+        if (any != 0) break;
+        size -= kBlock;
     }
     while (size > 0 && bytes[size - 1] == 0) --size;
     return size;
 }
 
+// The checksum of a run of bytes: eight lanes of 64-bit words, each keeping the running sum
+// of its words and the sum of those sums (Fletcher's scheme, wrapping at 2^64), so that a
+// changed byte and words moved within the run both show; the lanes are mixed into one value at
+// the end. The bytes go in 64-byte blocks, the last one filled up with zeros, two lanes to a
+// vector of the compiler's: a state is checked about as fast as it is copied, and while it is
+// copied. It finds damage; what a state holds is checked field by field besides.
+class Checksum {
+  public:
+    void add(const std::uint8_t* bytes, std::size_t size) { copy_and_add(nullptr, bytes, size); }
+
+    // Adds size bytes from `from`, copying them to `to` too unless it is null.
+    void copy_and_add(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+        total_ += size;
+        if (pending_ > 0) {
+            const std::size_t taken = std::min(size, kBlock - pending_);
+            std::memcpy(block_ + pending_, from, taken);
+            if (to != nullptr) std::memcpy(to, from, taken);
+            pending_ += taken;
+            from += taken;
+            size -= taken;
+            if (to != nullptr) to += taken;
+            if (pending_ < kBlock) return;
+            add_block(block_);
+            pending_ = 0;
+        }
+        // Each block is loaded once, into the lanes, and stored from them; the sums stay in
+        // locals, which the stores cannot reach.
+        Lanes sums[kVectors], sums_of_sums[kVectors];
+        std::memcpy(sums, sums_, sizeof sums);
+        std::memcpy(sums_of_sums, sums_of_sums_, sizeof sums_of_sums);
+        for (; size >= kBlock; size -= kBlock, from += kBlock) {
+            Lanes words[kVectors];
+            std::memcpy(words, from, kBlock);
+            for (int v = 0; v < kVectors; ++v) {
+                sums[v] += words[v];
+                sums_of_sums[v] += sums[v];
+            }
+            if (to != nullptr) {
+                std::memcpy(to, words, kBlock);
+                to += kBlock;
+            }
+        }
+        std::memcpy(sums_, sums, sizeof sums);
+        std::memcpy(sums_of_sums_, sums_of_sums, sizeof sums_of_sums);
+        std::memcpy(block_, from, size);
+        if (to != nullptr) std::memcpy(to, from, size);
+        pending_ = size;
+    }
+
+    std::uint64_t finish() {
+        std::memset(block_ + pending_, 0, kBlock - pending_);
+        add_block(block_);
+        constexpr std::uint64_t kMixA = 0x9E3779B97F4A7C15u, kMixB = 0xC2B2AE3D27D4EB4Fu;
+        std::uint64_t mixed = total_;
+        for (int v = 0; v < kVectors; ++v) {
+            for (int lane = 0; lane < 2; ++lane) {
+                mixed = (mixed ^ sums_[v][lane]) * kMixA;
+                mixed = (mixed ^ sums_of_sums_[v][lane]) * kMixB;
+            }
+        }
+        return mixed ^ (mixed >> 29);
+    }
+
+  private:
+    using Lanes = std::uint64_t __attribute__((vector_size(16)));
+    static constexpr int kVectors = 4;
+    static constexpr std::size_t kBlock = 64;
+    static_assert(kVectors * sizeof(Lanes) == kBlock, "a block fills every lane once");
+
+    void add_block(const std::uint8_t* block) {
+        Lanes words[kVectors];
+        std::memcpy(words, block, kBlock);
+        for (int v = 0; v < kVectors; ++v) {
+            sums_[v] += words[v];
+            sums_of_sums_[v] += sums_[v];
+        }
+    }
+
+    Lanes sums_[kVectors] = {};
+    Lanes sums_of_sums_[kVectors] = {};
+    std::uint8_t block_[kBlock] = {};
+    std::size_t pending_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// A state's checksum: its body's (streamed while it is written) mixed with its header's.
+std::uint64_t combined_checksum(std::uint64_t header, std::uint64_t body) {
+    return (header ^ (body >> 31 | body << 33)) * 0xD6E8FEB86659FD93u ^ body;
+}
+
+std::uint64_t checksum_of(const std::uint8_t* bytes, std::size_t size) {
+    Checksum sum;
+    sum.add(bytes, size);
+    return sum.finish();
+}
+
+// Writes into out from position `at` on, over what it holds and growing it where it must: a
+// vector that held a state before holds the next without being filled first. The bytes
+// written are added to the checksum as they are copied.
 class Writer {
   public:
-    explicit Writer(std::vector<std::uint8_t>* out) : out_(out) {}
+    Writer(std::vector<std::uint8_t>* out, std::size_t at) : out_(out), at_(at) {}
     void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        out_->insert(out_->end(), p, p + size);
+        room_for(size);
+        sum_.copy_and_add(out_->data() + at_, static_cast<const std::uint8_t*>(data), size);
+        at_ += size;
     }
     void number(std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i) out_->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        std::uint8_t little_endian[8];
+        for (int i = 0; i < size; ++i)
+            little_endian[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes(little_endian, static_cast<std::size_t>(size));
     }
     void u8(std::uint8_t v) { number(v, 1); }
     void u16(std::uint16_t v) { number(v, 2); }
@@ -83,9 +187,17 @@ class Writer {
         u32(static_cast<std::uint32_t>(used));
         bytes(data, used);
     }
+    std::size_t written() const { return at_; }
+    std::uint64_t checksum() { return sum_.finish(); }
 
   private:
+    void room_for(std::size_t size) {
+        if (out_->size() < at_ + size) out_->resize(at_ + size);
+    }
+
     std::vector<std::uint8_t>* out_;
+    std::size_t at_;
+    Checksum sum_;
 };
 
 // Reads with every length checked; once a read fails, every later read fails too.
@@ -531,27 +643,47 @@ bool display_known(const platform::DisplaySetting& display) {
     return true;
 }
 
+// Where a state's body begins: after its header and the body's length. 0 when the header
+// cannot be read.
+std::size_t body_start(const std::uint8_t* bytes, std::size_t size) {
+    Reader r(bytes, size);
+    StateHeader header;
+    std::string ignored;
+    if (!parse_header(&r, &header, &ignored)) return 0;
+    r.u64();
+    return r.ok() ? size - r.remaining() : 0;
+}
+
 }  // namespace
 
+std::uint64_t state_checksum(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t body_at = body_start(bytes, size);
+    return combined_checksum(checksum_of(bytes, body_at),
+                             checksum_of(bytes + body_at, size - body_at));
+}
+
 bool save_state(std::vector<std::uint8_t>* bytes, std::string* error) {
-    bytes->clear();
-    bytes->reserve(platform::kVideoMemorySize + kBufferSize + (64u << 10));
-    Writer w(bytes);
-    write_header(&w);
-    const std::size_t length_at = bytes->size();
-    w.u64(0);
-    const std::size_t body_at = bytes->size();
-    write_game(&w);
-    write_library(&w);
-    if (!write_images(&w, error)) {
+    Writer header(bytes, 0);
+    write_header(&header);
+    const std::size_t length_at = header.written();
+    header.u64(0);  // the body's length, known once it is written
+    const std::size_t body_at = header.written();
+    Writer body(bytes, body_at);
+    write_game(&body);
+    write_library(&body);
+    if (!write_images(&body, error)) {
         bytes->clear();
         return false;
     }
-    write_machine(&w);
-    const std::uint64_t body = bytes->size() - body_at;
+    write_machine(&body);
+    const std::uint64_t body_length = body.written() - body_at;
     for (int i = 0; i < 8; ++i)
-        (*bytes)[length_at + i] = static_cast<std::uint8_t>(body >> (8 * i));
-    w.u64(XXH3_64bits(bytes->data(), bytes->size()));
+        (*bytes)[length_at + i] = static_cast<std::uint8_t>(body_length >> (8 * i));
+    const std::uint64_t sum =
+        combined_checksum(checksum_of(bytes->data(), body_at), body.checksum());
+    Writer end(bytes, body.written());
+    end.u64(sum);
+    bytes->resize(end.written());
     return true;
 }
 
@@ -576,7 +708,7 @@ bool load_state(const std::uint8_t* bytes, std::size_t size, std::string* error)
     }
     std::uint64_t stored = 0;
     for (int i = 0; i < 8; ++i) stored |= std::uint64_t{bytes[size - 8 + i]} << (8 * i);
-    if (stored != XXH3_64bits(bytes, size - kChecksumBytes)) {
+    if (stored != state_checksum(bytes, size - kChecksumBytes)) {
         *error = "the save state is damaged: its checksum does not match";
         return false;
     }

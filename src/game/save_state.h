@@ -4,8 +4,9 @@
 // that a game loaded from it plays on exactly as the game it was saved from.
 //
 // The format: "TVXSTATE", the version (32 bits), the game's argument (a flag byte, a 16-bit
-// length and its bytes), the body's length (64 bits), the body, then the XXH3 64-bit checksum
-// of everything before it. Numbers are little-endian.
+// length and its bytes), the body's length (64 bits), the body, then a 64-bit checksum of
+// everything before it (Fletcher's sums over eight lanes of 64-bit words, mixed; see
+// docs/core.md). Numbers are little-endian.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,9 @@ struct StateHeader {
     bool has_argument = false;
     std::string argument;
 };
+
+// The checksum a state ends with, of the size bytes before it.
+std::uint64_t state_checksum(const std::uint8_t* bytes, std::size_t size);
 
 // The whole state now into bytes (replaced). False with a message when the state holds what
 // no save can keep: an image block of the program's own in the image table.

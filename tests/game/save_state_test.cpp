@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <cstring>
 #include <vector>
 
@@ -67,7 +64,7 @@ TEST_F(SaveState, ARefusedStateChangesNothing) {
     // last but for the BIOS data area and the clock, with the checksum made to match.
     constexpr std::size_t kChecksum = 8, kBiosAndClock = 256 + 16, kRegisters = 768;
     state[state.size() - kChecksum - kBiosAndClock - kRegisters] = 64;
-    const std::uint64_t sum = XXH3_64bits(state.data(), state.size() - kChecksum);
+    const std::uint64_t sum = game::state_checksum(state.data(), state.size() - kChecksum);
     for (int i = 0; i < 8; ++i)
         state[state.size() - 8 + i] = static_cast<std::uint8_t>(sum >> 8 * i);
 
