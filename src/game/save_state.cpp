@@ -4,8 +4,9 @@
 #include "game/save_state.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "display/lowlevel/module_state.h"
 #include "draw/fill.h"
@@ -187,6 +188,16 @@ class Writer {
         u32(static_cast<std::uint32_t>(used));
         bytes(data, used);
     }
+    // A number or a float, in its own size.
+    template <typename T>
+    void value(const T& v) {
+        if constexpr (std::is_floating_point_v<T>) {
+            static_assert(sizeof(T) == 4, "floats are written as 32-bit IEEE numbers");
+            f32(v);
+        } else {
+            number(static_cast<std::uint64_t>(v), sizeof(T));
+        }
+    }
     std::size_t written() const { return at_; }
     std::uint64_t checksum() { return sum_.finish(); }
 
@@ -234,6 +245,15 @@ class Reader {
         std::memcpy(&v, &bits, 4);
         return v;
     }
+    // A number or a float, in its own size.
+    template <typename T>
+    void value(T& v) {
+        if constexpr (std::is_floating_point_v<T>) {
+            v = f32();
+        } else {
+            v = static_cast<T>(number(sizeof(T)));
+        }
+    }
     // A text: false for none.
     bool text(std::string* out) {
         const std::uint16_t length = u16();
@@ -274,30 +294,177 @@ struct SlotState {
     Span block;
 };
 
-// A state read and checked, its large parts left where they lie in the bytes.
-struct Parsed {
-    CoreRecord core;
+// The game's and the library's numbers: gathered from their globals for a save, read into
+// this record on a load and put back once everything is checked. number_fields lists them
+// once, in the state's order, for both.
+struct Numbers {
+    std::uint8_t screen = 0;
+    std::int64_t frames_read = 0;  // 64 bits on every machine, as in the state
+    int exit_status = 0;
     int vesa_init_mode = 0;
     int players_start = 0;
-    Text prgmsg;
     std::uint32_t random = 0;
-    player_type players[kPlayers];
-    keytable keys[kPlayers];
+    player_type players[kPlayers] = {};
+    keytable keys[kPlayers] = {};
     int xmax = 0, ymax = 0, xsize = 0, ysize = 0, bufsize = 0;
-    std::uint8_t setpal = 0, gramode = 0;
-    Span buffer;
-    const std::uint8_t* rgb = nullptr;
-    const std::uint8_t* loaded_rgb = nullptr;
-    Text errormsg;
-    std::uint8_t textloaded = 0;
-    const std::uint8_t* font = nullptr;
-    zonetype zones[kZoneCount];
+    std::uint8_t setpal = 0, gramode = 0, textloaded = 0;
+    zonetype zones[kZoneCount] = {};
     std::int16_t zoneco = -1;
+    // The low-level routines' geometry and their shared working values; the block's address
+    // as its offset in the buffer plus one, 0 for none.
     std::int16_t clipx = 0, clipy = 0;
     std::uint32_t scanline = 0, block_offset = 0, bufskip = 0, imgskip = 0;
     std::uint16_t blockw = 0, blockh = 0, visw = 0, vish = 0, rowdwords = 0, tailbytes = 0;
     int sco = 0, scomax = 0;
     std::uint8_t fc = 0, sc = 0;
+};
+
+template <class Archive, class N>
+void number_fields(Archive& a, N& n) {
+    a.value(n.screen);
+    a.value(n.frames_read);
+    a.value(n.exit_status);
+    a.value(n.vesa_init_mode);
+    a.value(n.players_start);
+    a.value(n.random);
+    for (auto& p : n.players) {
+        a.value(p.x);
+        a.value(p.y);
+        a.value(p.ix);
+        a.value(p.iy);
+        a.value(p.dir);
+        a.value(p.col);
+        a.value(p.hole);
+        a.value(p.alive);
+        a.value(p.active);
+        a.value(p.points);
+    }
+    for (auto& k : n.keys) {
+        a.value(k.l);
+        a.value(k.r);
+        a.value(k.pressed);
+    }
+    for (int* v : {&n.xmax, &n.ymax, &n.xsize, &n.ysize, &n.bufsize}) a.value(*v);
+    a.value(n.setpal);
+    a.value(n.gramode);
+    a.value(n.textloaded);
+    for (auto& z : n.zones) {
+        for (std::int16_t* v : {&z.x1, &z.y1, &z.x2, &z.y2, &z.ret}) a.value(*v);
+    }
+    a.value(n.zoneco);
+    a.value(n.clipx);
+    a.value(n.clipy);
+    a.value(n.scanline);
+    a.value(n.block_offset);
+    for (std::uint16_t* v : {&n.blockw, &n.blockh, &n.visw, &n.vish}) a.value(*v);
+    a.value(n.bufskip);
+    a.value(n.imgskip);
+    a.value(n.rowdwords);
+    a.value(n.tailbytes);
+    a.value(n.sco);
+    a.value(n.scomax);
+    a.value(n.fc);
+    a.value(n.sc);
+}
+
+Numbers gathered_numbers() {
+    Numbers n;
+    n.screen = static_cast<std::uint8_t>(core.screen);
+    n.frames_read = core.frames_read;
+    n.exit_status = core.exit_status;
+    n.vesa_init_mode = vesa_init_mode;
+    n.players_start = players_start;
+    n.random = random_state();
+    std::memcpy(n.players, player, sizeof player);
+    std::memcpy(n.keys, pkey, sizeof pkey);
+    n.xmax = Vesa.xmax;
+    n.ymax = Vesa.ymax;
+    n.xsize = Vesa.xsize;
+    n.ysize = Vesa.ysize;
+    n.bufsize = Vesa.bufsize;
+    n.setpal = Vesa.setpal;
+    n.gramode = Vesa.gramode;
+    n.textloaded = textloaded;
+    std::memcpy(n.zones, zone, sizeof zone);
+    n.zoneco = zoneco;
+    n.clipx = clipx;
+    n.clipy = clipy;
+    n.scanline = scanline;
+    const bool in_buffer = blockaddr >= Vesa.buffert && blockaddr < Vesa.buffert + kBufferSize;
+    n.block_offset = in_buffer ? static_cast<std::uint32_t>(blockaddr - Vesa.buffert) + 1 : 0;
+    n.blockw = blockw;
+    n.blockh = blockh;
+    n.visw = visw;
+    n.vish = vish;
+    n.bufskip = bufskip;
+    n.imgskip = imgskip;
+    n.rowdwords = rowdwords;
+    n.tailbytes = tailbytes;
+    n.sco = sco;
+    n.scomax = scomax;
+    n.fc = fc;
+    n.sc = sc;
+    return n;
+}
+
+// Whether numbers read from a state are ones a game can have.
+bool numbers_valid(const Numbers& n) {
+    const bool sizes_fit = n.xsize >= 0 && n.ysize >= 0 && n.bufsize >= 0 &&
+                           n.bufsize <= kBufferSize && std::int64_t{n.xsize} * n.ysize == n.bufsize;
+    return n.screen <= static_cast<std::uint8_t>(Screen::kEnded) && n.frames_read >= 0 &&
+           n.frames_read <= std::numeric_limits<long>::max() && n.players_start >= kMinPlayers &&
+           n.players_start <= kMaxPlayers && sizes_fit && n.gramode < kModeCount &&
+           n.zoneco >= -1 && n.zoneco < kZoneCount &&
+           n.block_offset <= static_cast<std::uint32_t>(kBufferSize);
+}
+
+void put_back(const Numbers& n) {
+    core.screen = static_cast<Screen>(n.screen);
+    core.frames_read = static_cast<long>(n.frames_read);
+    core.exit_status = n.exit_status;
+    vesa_init_mode = n.vesa_init_mode;
+    players_start = n.players_start;
+    seed_random(n.random);
+    std::memcpy(player, n.players, sizeof player);
+    std::memcpy(pkey, n.keys, sizeof pkey);
+    Vesa.xmax = n.xmax;
+    Vesa.ymax = n.ymax;
+    Vesa.xsize = n.xsize;
+    Vesa.ysize = n.ysize;
+    Vesa.bufsize = n.bufsize;
+    Vesa.setpal = n.setpal;
+    Vesa.gramode = n.gramode;
+    textloaded = n.textloaded;
+    std::memcpy(zone, n.zones, sizeof zone);
+    zoneco = n.zoneco;
+    drawbuf = Vesa.buffert;
+    clipx = n.clipx;
+    clipy = n.clipy;
+    scanline = n.scanline;
+    blockaddr = n.block_offset != 0 ? Vesa.buffert + (n.block_offset - 1) : nullptr;
+    blockw = n.blockw;
+    blockh = n.blockh;
+    visw = n.visw;
+    vish = n.vish;
+    bufskip = n.bufskip;
+    imgskip = n.imgskip;
+    rowdwords = n.rowdwords;
+    tailbytes = n.tailbytes;
+    sco = n.sco;
+    scomax = n.scomax;
+    fc = n.fc;
+    sc = n.sc;
+}
+
+// A state read and checked, its large parts left where they lie in the bytes.
+struct Parsed {
+    Numbers numbers;
+    Text prgmsg;
+    Text errormsg;
+    Span buffer;
+    const std::uint8_t* rgb = nullptr;
+    const std::uint8_t* loaded_rgb = nullptr;
+    const std::uint8_t* font = nullptr;
     std::vector<SlotState> slots;
     platform::DisplaySetting display{};
     Span video;
@@ -318,78 +485,16 @@ void write_header(Writer* w) {
     w->bytes(core.argument.data(), std::min<std::size_t>(core.argument.size(), 0xFFFF));
 }
 
-void write_game(Writer* w) {
-    w->u8(static_cast<std::uint8_t>(core.screen));
-    w->u64(static_cast<std::uint64_t>(core.frames_read));
-    w->i32(core.exit_status);
-    w->i32(vesa_init_mode);
-    w->i32(players_start);
+// The numbers, the texts, then the library's arrays.
+void write_game_and_library(Writer* w) {
+    Numbers numbers = gathered_numbers();
+    number_fields(*w, numbers);
     w->text(prgmsg);
-    w->u32(random_state());
-    for (const player_type& p : player) {
-        w->f32(p.x);
-        w->f32(p.y);
-        w->i32(p.ix);
-        w->i32(p.iy);
-        w->f32(p.dir);
-        w->u8(p.col);
-        w->u8(p.hole);
-        w->u8(p.alive);
-        w->u8(p.active);
-        w->i32(p.points);
-    }
-    for (const keytable& k : pkey) {
-        w->u8(k.l);
-        w->u8(k.r);
-        w->u8(k.pressed);
-    }
-}
-
-// The low-level routines' geometry and their shared working values; the block's address as
-// its offset in the buffer plus one, 0 for none.
-void write_block_routines(Writer* w) {
-    w->i16(clipx);
-    w->i16(clipy);
-    w->u32(scanline);
-    const bool in_buffer = blockaddr >= Vesa.buffert && blockaddr < Vesa.buffert + kBufferSize;
-    w->u32(in_buffer ? static_cast<std::uint32_t>(blockaddr - Vesa.buffert) + 1 : 0);
-    w->u16(blockw);
-    w->u16(blockh);
-    w->u16(visw);
-    w->u16(vish);
-    w->u32(bufskip);
-    w->u32(imgskip);
-    w->u16(rowdwords);
-    w->u16(tailbytes);
-}
-
-void write_library(Writer* w) {
-    w->i32(Vesa.xmax);
-    w->i32(Vesa.ymax);
-    w->i32(Vesa.xsize);
-    w->i32(Vesa.ysize);
-    w->i32(Vesa.bufsize);
-    w->u8(Vesa.setpal);
-    w->u8(Vesa.gramode);
+    w->text(Vesa.errormsg);
     w->trimmed(Vesa.buffert, sizeof Vesa.buffert);
     w->bytes(Vesa.rgb, sizeof Vesa.rgb);
     w->bytes(Vesa.loaded_rgb, sizeof Vesa.loaded_rgb);
-    w->text(Vesa.errormsg);
-    w->u8(textloaded);
     w->bytes(t_buffert, sizeof t_buffert);
-    for (const zonetype& z : zone) {
-        w->i16(z.x1);
-        w->i16(z.y1);
-        w->i16(z.x2);
-        w->i16(z.y2);
-        w->i16(z.ret);
-    }
-    w->i16(zoneco);
-    write_block_routines(w);
-    w->i32(sco);
-    w->i32(scomax);
-    w->u8(fc);
-    w->u8(sc);
 }
 
 bool write_images(Writer* w, std::string* error) {
@@ -458,82 +563,15 @@ bool parse_header(Reader* r, StateHeader* header, std::string* error) {
     return true;
 }
 
-void parse_game(Reader* r, Parsed* s) {
-    const std::uint8_t screen = r->u8();
-    if (screen > static_cast<std::uint8_t>(Screen::kEnded)) r->fail();
-    s->core.screen = static_cast<Screen>(screen);
-    const std::uint64_t frames = r->u64();
-    if (frames > static_cast<std::uint64_t>(LONG_MAX)) r->fail();
-    s->core.frames_read = static_cast<long>(frames);
-    s->core.exit_status = r->i32();
-    s->vesa_init_mode = r->i32();
-    s->players_start = r->i32();
-    if (s->players_start < kMinPlayers || s->players_start > kMaxPlayers) r->fail();
+void parse_game_and_library(Reader* r, Parsed* s) {
+    number_fields(*r, s->numbers);
+    if (!numbers_valid(s->numbers)) r->fail();
     s->prgmsg.present = r->text(&s->prgmsg.text);
-    s->random = r->u32();
-    for (player_type& p : s->players) {
-        p.x = r->f32();
-        p.y = r->f32();
-        p.ix = r->i32();
-        p.iy = r->i32();
-        p.dir = r->f32();
-        p.col = r->u8();
-        p.hole = r->u8();
-        p.alive = r->u8();
-        p.active = r->u8();
-        p.points = r->i32();
-    }
-    for (keytable& k : s->keys) {
-        k.l = r->u8();
-        k.r = r->u8();
-        k.pressed = r->u8();
-    }
-}
-
-void parse_library(Reader* r, Parsed* s) {
-    s->xmax = r->i32();
-    s->ymax = r->i32();
-    s->xsize = r->i32();
-    s->ysize = r->i32();
-    s->bufsize = r->i32();
-    s->setpal = r->u8();
-    s->gramode = r->u8();
-    const bool sizes_fit = s->xsize >= 0 && s->ysize >= 0 && s->bufsize >= 0 &&
-                           s->bufsize <= kBufferSize &&
-                           std::int64_t{s->xsize} * s->ysize == s->bufsize;
-    if (!sizes_fit || s->gramode >= kModeCount) r->fail();
+    s->errormsg.present = r->text(&s->errormsg.text);
     s->buffer.data = r->trimmed(kBufferSize, &s->buffer.size);
     s->rgb = r->bytes(kPaletteSize);
     s->loaded_rgb = r->bytes(kPaletteSize);
-    s->errormsg.present = r->text(&s->errormsg.text);
-    s->textloaded = r->u8();
     s->font = r->bytes(kFontBytes);
-    for (zonetype& z : s->zones) {
-        z.x1 = r->i16();
-        z.y1 = r->i16();
-        z.x2 = r->i16();
-        z.y2 = r->i16();
-        z.ret = r->i16();
-    }
-    s->zoneco = r->i16();
-    if (s->zoneco < -1 || s->zoneco >= kZoneCount) r->fail();
-    s->clipx = r->i16();
-    s->clipy = r->i16();
-    s->scanline = r->u32();
-    s->block_offset = r->u32();
-    if (s->block_offset > static_cast<std::uint32_t>(kBufferSize)) r->fail();
-    s->blockw = r->u16();
-    s->blockh = r->u16();
-    s->visw = r->u16();
-    s->vish = r->u16();
-    s->bufskip = r->u32();
-    s->imgskip = r->u32();
-    s->rowdwords = r->u16();
-    s->tailbytes = r->u16();
-    s->sco = r->i32();
-    s->scomax = r->i32();
-    s->fc = r->u8();
-    s->sc = r->u8();
 }
 
 void parse_images(Reader* r, Parsed* s) {
@@ -566,53 +604,18 @@ void copy_trimmed(std::uint8_t* to, std::size_t capacity, const Span& from) {
     std::memset(to + from.size, 0, capacity - from.size);
 }
 
-void apply_game(const Parsed& s, StateHeader& header) {
-    core = s.core;
+void apply_game_and_library(const Parsed& s, StateHeader& header) {
+    put_back(s.numbers);
     core.has_argument = header.has_argument;
     core.argument = std::move(header.argument);
-    vesa_init_mode = s.vesa_init_mode;
-    players_start = s.players_start;
     g_prgmsg_text = s.prgmsg;
     prgmsg = g_prgmsg_text.pointer();
-    seed_random(s.random);
-    std::memcpy(player, s.players, sizeof player);
-    std::memcpy(pkey, s.keys, sizeof pkey);
-}
-
-void apply_library(const Parsed& s) {
-    Vesa.xmax = s.xmax;
-    Vesa.ymax = s.ymax;
-    Vesa.xsize = s.xsize;
-    Vesa.ysize = s.ysize;
-    Vesa.bufsize = s.bufsize;
-    Vesa.setpal = s.setpal;
-    Vesa.gramode = s.gramode;
+    g_errormsg_text = s.errormsg;
+    Vesa.errormsg = g_errormsg_text.pointer();
     copy_trimmed(Vesa.buffert, sizeof Vesa.buffert, s.buffer);
     std::memcpy(Vesa.rgb, s.rgb, sizeof Vesa.rgb);
     std::memcpy(Vesa.loaded_rgb, s.loaded_rgb, sizeof Vesa.loaded_rgb);
-    g_errormsg_text = s.errormsg;
-    Vesa.errormsg = g_errormsg_text.pointer();
-    textloaded = s.textloaded;
     std::memcpy(t_buffert, s.font, sizeof t_buffert);
-    std::memcpy(zone, s.zones, sizeof zone);
-    zoneco = s.zoneco;
-    drawbuf = Vesa.buffert;
-    clipx = s.clipx;
-    clipy = s.clipy;
-    scanline = s.scanline;
-    blockaddr = s.block_offset != 0 ? Vesa.buffert + (s.block_offset - 1) : nullptr;
-    blockw = s.blockw;
-    blockh = s.blockh;
-    visw = s.visw;
-    vish = s.vish;
-    bufskip = s.bufskip;
-    imgskip = s.imgskip;
-    rowdwords = s.rowdwords;
-    tailbytes = s.tailbytes;
-    sco = s.sco;
-    scomax = s.scomax;
-    fc = s.fc;
-    sc = s.sc;
 }
 
 bool apply_images(const Parsed& s, std::string* error) {
@@ -669,8 +672,7 @@ bool save_state(std::vector<std::uint8_t>* bytes, std::string* error) {
     header.u64(0);  // the body's length, known once it is written
     const std::size_t body_at = header.written();
     Writer body(bytes, body_at);
-    write_game(&body);
-    write_library(&body);
+    write_game_and_library(&body);
     if (!write_images(&body, error)) {
         bytes->clear();
         return false;
@@ -717,8 +719,7 @@ bool load_state(const std::uint8_t* bytes, std::size_t size, std::string* error)
     parse_header(&body_reader, &same_header, error);
     body_reader.u64();
     Parsed s;
-    parse_game(&body_reader, &s);
-    parse_library(&body_reader, &s);
+    parse_game_and_library(&body_reader, &s);
     parse_images(&body_reader, &s);
     parse_machine(&body_reader, &s);
     if (!body_reader.ok() || !body_reader.at_end() || !display_known(s.display)) {
@@ -726,8 +727,7 @@ bool load_state(const std::uint8_t* bytes, std::size_t size, std::string* error)
         return false;
     }
     if (!apply_images(s, error)) return false;
-    apply_game(s, header);
-    apply_library(s);
+    apply_game_and_library(s, header);
     apply_machine(s);
     return true;
 }
