@@ -13,6 +13,7 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "netplay/digests.h"
+#include "netplay/frame_driver.h"
 #include "netplay/headless_netplay.h"
 #include "netplay/key_history.h"
 #include "netplay/lockstep.h"
@@ -39,12 +40,11 @@ struct NetworkGame {
     std::vector<int> local_worms;       // this machine's worms, in order: pair i steers the i-th
     std::vector<std::uint8_t> pending;  // this machine's worm keys since the last read
     bool escape = false;                // Escape pressed since the last read
-    bool left = false;                  // a joiner's Escape: it plays no more frames
+    std::unique_ptr<netplay::FrameDriver> driver;  // once the game has begun
     std::string game_argument;
     std::string lobby_seen;  // the lobby as last told on standard error
     std::string status;
     int notice_ticks = 0;  // a notice's time left in the window, in ticks
-    int exit_status = 0;
 };
 
 NetworkGame g_net;
@@ -62,12 +62,37 @@ std::string machines_text(const std::vector<netplay::MachineEntry>& machines) {
     return text;
 }
 
+// A message on standard error that the window shows for a while too.
+void tell(const std::string& notice) {
+    say(notice);
+    g_net.status = notice;
+    g_net.notice_ticks = kNoticeTicks;
+}
+
 void tell_notices() {
-    for (const auto& notice : g_net.session->take_notices()) {
-        say(notice);
-        g_net.status = notice;
-        g_net.notice_ticks = kNoticeTicks;
-    }
+    for (const auto& notice : g_net.session->take_notices()) tell(notice);
+}
+
+std::uint8_t local_worm_mask() {
+    std::uint8_t mask = 0;
+    for (const int worm : g_net.local_worms) mask |= static_cast<std::uint8_t>(1u << worm);
+    return mask;
+}
+
+// The window is served while a frame is awaited, and names whom it waits for after a while.
+std::unique_ptr<netplay::FrameDriver> make_driver() {
+    netplay::DriverHooks hooks;
+    hooks.say = tell;
+    hooks.while_waiting = [] { hooks::take_input_now(); };
+    hooks.waiting_long = [](long, const std::string& waiting_for) {
+        g_net.status = "waiting for " + waiting_for;
+        hooks::show_status(g_net.status.c_str());
+    };
+    hooks.wait_over = [] { g_net.status.clear(); };
+    hooks.wait_step_ms = kWaitStepMs;
+    return std::make_unique<netplay::FrameDriver>(
+        g_net.session.get(), g_net.game, local_worm_mask(), hooks, g_net.game_argument,
+        "tarvelix-mismatch-" + std::to_string(g_net.game.you + 1) + ".keys");
 }
 
 std::string game_argument_for(int mode, int players) {
@@ -92,9 +117,8 @@ void take_start(const netplay::GameStart& start) {
     say("the game begins: " + machines_text(start.machines) + "; input delay " +
         std::to_string(start.input_delay) + " frames");
     // The keys of the title screen's frame never travel: the game drops them everywhere.
-    if (!g_net.local_worms.empty()) {
-        g_net.session->send_input(start.input_delay, netplay::FrameInput());
-    }
+    g_net.driver = make_driver();
+    g_net.driver->title_screen();
 }
 
 bool open_host(const Options& options, const netplay::PasswordKey& password,
@@ -180,65 +204,6 @@ std::uint8_t worm_key_for(std::uint8_t character) {
     return 0;
 }
 
-void type_escape() {
-    hooks::type_key(kEscapeCode, kEscapeScan);
-}
-
-void write_mismatch_keys() {
-    netplay::Session& session = *g_net.session;
-    const long frame = session.mismatch_frame();
-    const std::string path = "tarvelix-mismatch-" + std::to_string(g_net.game.you + 1) + ".keys";
-    const std::string comment =
-        "The merged keys of a game across machines whose states differed in frame " +
-        std::to_string(frame) + ".\nReplay: tarvelix-headless " + g_net.game_argument +
-        " --keys FILE --frames " + std::to_string(frame);
-    std::string error;
-    if (netplay::write_history(session.history(), comment, path, &error)) {
-        say("the merged keys so far are in " + path);
-    } else {
-        say(error);
-    }
-}
-
-void end_early() {
-    netplay::Session& session = *g_net.session;
-    say(session.end_message());
-    g_net.status = session.end_message();
-    if (session.game_end() == netplay::GameEnd::kMismatch) write_mismatch_keys();
-    g_net.exit_status = netplay::kStatusNetplayEnded;
-    g_net.left = true;
-    type_escape();
-}
-
-// Waits for the merged keys of frame and types them; the window is served meanwhile, and
-// after a while it says for whom it waits.
-void play_merged_frame(long frame) {
-    netplay::Session& session = *g_net.session;
-    double waited_ms = 0;
-    bool told = false;
-    for (;;) {
-        netplay::FrameRecord record;
-        const netplay::FrameState state = session.wait_for_frame(frame, kWaitStepMs, &record);
-        tell_notices();
-        if (state == netplay::FrameState::kEnded) return end_early();
-        if (state == netplay::FrameState::kReady) {
-            if (told) g_net.status.clear();
-            if (record.end) return type_escape();
-            std::vector<std::uint8_t> keys;
-            netplay::merged_keys(record, &keys);
-            for (const std::uint8_t key : keys) hooks::type_key(key, 0);
-            return;
-        }
-        hooks::take_input_now();
-        waited_ms += kWaitStepMs;
-        if (!told && waited_ms >= netplay::kWaitNoticeMs) {
-            g_net.status = "waiting for " + session.waiting_for(frame);
-            hooks::show_status(g_net.status.c_str());
-            told = true;
-        }
-    }
-}
-
 }  // namespace
 
 bool open_network_game(const Options& options, const std::string& data_folder,
@@ -297,34 +262,20 @@ void network_tick() {
 }
 
 void network_key_read(long frame) {
-    netplay::Session& session = *g_net.session;
     // Before the lobby is over only the host's own end (Escape there) reads the keyboard.
     if (!g_net.started) return;
-    if (g_net.left) return type_escape();
-    const int delay = g_net.game.input_delay;
     bool escape_key = false;  // never among the gathered keys: Escape is noted apart
-    const std::uint8_t worms = [] {
-        std::uint8_t mask = 0;
-        for (const int worm : g_net.local_worms) mask |= static_cast<std::uint8_t>(1u << worm);
-        return mask;
-    }();
-    const netplay::FrameInput input =
-        netplay::travelling_keys(g_net.pending.data(), g_net.pending.size(), worms, &escape_key);
+    const netplay::FrameInput input = netplay::travelling_keys(
+        g_net.pending.data(), g_net.pending.size(), local_worm_mask(), &escape_key);
     g_net.pending.clear();
     const bool escape = g_net.escape;
     g_net.escape = false;
-    if (escape && !session.is_host()) {
-        // A joiner's Escape: it leaves now, its keys of the coming frames are already out.
-        session.end_at(frame + delay);
-        say("leaving the game in frame " + std::to_string(frame));
-        g_net.left = true;
-        return type_escape();
-    }
-    if (escape) session.end_at(frame + delay);
-    if (!g_net.local_worms.empty()) session.send_input(frame + delay, input);
-    session.send_digest(frame, netplay::state_digest());
-    play_merged_frame(frame);
-    const double pacing_ms = session.pacing_delay_ms();
+    const bool had_left = g_net.driver->left();
+    std::vector<std::uint8_t> keys;
+    g_net.driver->play(frame, input, escape, &keys);
+    for (const std::uint8_t key : keys) hooks::type_key(key, key == kEscapeCode ? kEscapeScan : 0);
+    if (had_left || g_net.driver->left()) return;
+    const double pacing_ms = g_net.session->pacing_delay_ms();
     if (pacing_ms > 0) usleep(static_cast<useconds_t>(pacing_ms * 1000));
 }
 
@@ -335,19 +286,19 @@ int network_local_worms() {
 int finish_network_game() {
     if (!network_game()) return 0;
     netplay::Session& session = *g_net.session;
-    session.finish(kCatchUpMs);
-    for (const auto& notice : session.take_notices()) say(notice);
-    if (session.game_end() == netplay::GameEnd::kMismatch && g_net.exit_status == 0) {
-        say(session.end_message());
-        write_mismatch_keys();
-        g_net.exit_status = netplay::kStatusNetplayEnded;
+    // Before the lobby ended there is no game to finish.
+    const int status = g_net.driver ? g_net.driver->finish(kCatchUpMs) : 0;
+    if (!g_net.driver) {
+        session.finish(kCatchUpMs);
+        for (const auto& notice : session.take_notices()) say(notice);
     }
     const netplay::WaitCounts waits = session.waits();
     say("netplay: machine " + std::to_string(g_net.game.you + 1) + ", input delay " +
         std::to_string(g_net.game.input_delay) + " frames; " + std::to_string(waits.waited) +
         " of " + std::to_string(waits.frames) + " frames waited");
+    g_net.driver.reset();
     g_net.session.reset();
-    return g_net.exit_status;
+    return status;
 }
 
 }  // namespace frontend

@@ -10,6 +10,7 @@
 
 #include "game/start.h"
 #include "netplay/digests.h"
+#include "netplay/frame_driver.h"
 #include "netplay/lockstep.h"
 #include "netplay/session.h"
 #include "runner/headless_run.h"
@@ -20,7 +21,6 @@ namespace netplay {
 namespace {
 
 constexpr const char* kProgramName = "tarvelix-headless";
-constexpr std::uint8_t kEscapeCode = 27;
 constexpr int kWaitStepMs = 100;
 constexpr int kCatchUpMs = 3000;  // the host waits this long at exit for joiners to finish
 
@@ -217,7 +217,7 @@ struct Machine {
     bool player = true;
     NetplayOptions options;
     std::string game_argument;
-    int status = 0;
+    std::unique_ptr<FrameDriver> driver;  // once the game has begun
 };
 
 Machine g_machine;
@@ -231,83 +231,35 @@ void tell_notices() {
     for (const auto& notice : g_machine.session->take_notices()) say(notice);
 }
 
-void write_mismatch_keys() {
-    Session& session = *g_machine.session;
-    const long frame = session.mismatch_frame();
-    const std::string comment =
-        "The merged keys of a game across machines whose states differed in frame " +
-        std::to_string(frame) + ".\nReplay: tarvelix-headless " + g_machine.game_argument +
-        " --keys FILE --frames " + std::to_string(frame);
-    std::string error;
-    if (write_history(session.history(), comment, mismatch_path(), &error)) {
-        say("the merged keys so far are in " + mismatch_path());
-    } else {
-        say(error);
-    }
-}
-
-void end_early(std::vector<std::uint8_t>* typed) {
-    Session& session = *g_machine.session;
-    say(session.end_message());
-    if (session.game_end() == GameEnd::kMismatch) write_mismatch_keys();
-    g_machine.status = kStatusNetplayEnded;
-    typed->assign(1, kEscapeCode);
+FrameDriver make_driver() {
+    DriverHooks hooks;
+    hooks.say = say;
+    hooks.waiting_long = [](long frame, const std::string& waiting_for) {
+        say("frame " + std::to_string(frame) + ": waiting for " + waiting_for);
+    };
+    hooks.wait_step_ms = kWaitStepMs;
+    return FrameDriver(g_machine.session.get(), g_machine.game,
+                       g_machine.player ? g_machine.worms : std::uint8_t{0}, hooks,
+                       g_machine.game_argument, mismatch_path());
 }
 
 void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
                 std::vector<std::uint8_t>* typed) {
-    Session& session = *g_machine.session;
-    const int delay = g_machine.game.input_delay;
     if (frame == 0) {
         // The title screen's keys are dropped by the game on every machine, so none travel.
         *typed = scripted;
-        if (g_machine.player) session.send_input(delay, FrameInput());
+        g_machine.driver->title_screen();
         return;
     }
     bool escape = false;
     const FrameInput input =
         travelling_keys(scripted.data(), scripted.size(), g_machine.worms, &escape);
-    if (escape && !session.is_host()) {
-        // A joiner's Escape: it leaves now, its keys of the coming frames are already out.
-        session.end_at(frame + delay);
-        say("leaving the game in frame " + std::to_string(frame));
-        typed->assign(1, kEscapeCode);
-        return;
-    }
-    if (escape) session.end_at(frame + delay);
-    if (g_machine.player) session.send_input(frame + delay, input);
-    session.send_digest(frame, state_digest());
-    bool told = false;
-    double waited_ms = 0;
-    for (;;) {
-        FrameRecord record;
-        const FrameState state = session.wait_for_frame(frame, kWaitStepMs, &record);
-        tell_notices();
-        if (state == FrameState::kReady) {
-            if (record.end)
-                typed->assign(1, kEscapeCode);
-            else
-                merged_keys(record, typed);
-            return;
-        }
-        if (state == FrameState::kEnded) return end_early(typed);
-        waited_ms += kWaitStepMs;
-        if (!told && waited_ms >= kWaitNoticeMs) {
-            say("frame " + std::to_string(frame) + ": waiting for " + session.waiting_for(frame));
-            told = true;
-        }
-    }
+    g_machine.driver->play(frame, input, escape, typed);
 }
 
 int finish_machine(long last_frame) {
     Session& session = *g_machine.session;
-    session.finish(kCatchUpMs);
-    tell_notices();
-    if (session.game_end() == GameEnd::kMismatch && g_machine.status == 0) {
-        say(session.end_message());
-        write_mismatch_keys();
-        g_machine.status = kStatusNetplayEnded;
-    }
+    const int status = g_machine.driver->finish(kCatchUpMs);
     const WaitCounts waits = session.waits();
     const DropCounts drops = session.drops();
     char line[320];
@@ -319,6 +271,7 @@ int finish_machine(long last_frame) {
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
                   drops.out_of_order, drops.replayed);
     say(line);
+    int exit_status = status;
     if (!g_machine.options.record_file.empty()) {
         std::string error;
         const std::string comment =
@@ -327,11 +280,12 @@ int finish_machine(long last_frame) {
             g_machine.game_argument + " --keys FILE";
         if (!write_history(session.history(), comment, g_machine.options.record_file, &error)) {
             say(error);
-            if (g_machine.status == 0) g_machine.status = runner::kStatusOutputFailed;
+            if (exit_status == 0) exit_status = runner::kStatusOutputFailed;
         }
     }
+    g_machine.driver.reset();
     g_machine.session.reset();
-    return g_machine.status;
+    return exit_status;
 }
 
 long last_named_frame(const runner::Options& options, int delay) {
@@ -463,6 +417,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
     say("the game begins: " + table + "; input delay " +
         std::to_string(g_machine.game.input_delay) + " frames");
 
+    g_machine.driver = std::make_unique<FrameDriver>(make_driver());
     runner::FrontEnd front_end;
     front_end.keys = play_frame;
     front_end.finish = finish_machine;

@@ -1,0 +1,68 @@
+// One machine's part in each frame of a game across machines, once it has begun, for every
+// front end that plays one (the window and tarvelix-headless): its keys sent for the frame the
+// input delay ahead, its state's digest, the merged keys of the frame awaited, and the game's
+// end, early or not. The front end gives the keys and is told what to type.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "netplay/lockstep.h"
+#include "netplay/session.h"
+
+namespace netplay {
+
+// How a front end takes part while the driver works: its messages, and what it does while a
+// frame is awaited.
+struct DriverHooks {
+    std::function<void(const std::string& message)> say;
+    // Between two looks at the network while a frame is awaited (the window keeps serving).
+    std::function<void()> while_waiting;
+    // Once a frame has been awaited for kWaitNoticeMs: whom it waits for.
+    std::function<void(long frame, const std::string& waiting_for)> waiting_long;
+    // After a frame has been awaited: the wait is over.
+    std::function<void()> wait_over;
+    int wait_step_ms = 100;
+};
+
+class FrameDriver {
+  public:
+    // game_argument and mismatch_path: for the merged keys written when the machines' states
+    // differ, and the command that replays them.
+    FrameDriver(Session* session, const GameStart& game, std::uint8_t local_worms,
+                DriverHooks hooks, std::string game_argument, std::string mismatch_path);
+
+    // The title screen's frame: no keys travel (every machine drops them), but a player's
+    // empty input for the frame the input delay ahead does.
+    void title_screen();
+
+    // Frame `frame` (1 on): this machine's keys (travelling_keys' input) and whether its
+    // Escape was pressed; fills `typed` with the keys to type now: the frame's merged keys,
+    // or Escape alone when the game ends here for this machine.
+    void play(long frame, const FrameInput& input, bool escape, std::vector<std::uint8_t>* typed);
+
+    // Lets the other machines finish and says how the game ended; the status to exit with: 0,
+    // or kStatusNetplayEnded when the game ended early or the states differed.
+    int finish(int catch_up_ms);
+
+    // Whether this machine has left the game (its Escape as a joiner, or an early end).
+    bool left() const { return left_; }
+
+  private:
+    void tell_notices();
+    void write_mismatch_keys();
+    void end_early(std::vector<std::uint8_t>* typed);
+
+    Session* session_;
+    GameStart game_;
+    std::uint8_t local_worms_;
+    DriverHooks hooks_;
+    std::string game_argument_;
+    std::string mismatch_path_;
+    bool left_ = false;
+    int status_ = 0;
+};
+
+}  // namespace netplay
