@@ -112,6 +112,18 @@ TEST_F(Programs, TitleGeneratorRefusesAMissingFont) {
     EXPECT_EQ(run_program(TARVELIX_TITLE_PROGRAM, {}, directory()).status, 2);
 }
 
+TEST_F(Programs, TitleGeneratorRefusesToWriteOverItsFont) {
+    const std::string font = read_file(std::string(TARVELIX_DATA_DIR) + "/fontcmca.dat");
+    tool_tests::write_file(path("fontcmca.dat"), font);
+    const auto run =
+        run_program(TARVELIX_TITLE_PROGRAM, {"fontcmca.dat", "./fontcmca.dat"}, directory());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the picture ./fontcmca.dat is the same file as the font fontcmca.dat"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file(path("fontcmca.dat")), font);
+}
+
 TEST_F(Programs, DemoNeedsTheDataFilesAndItsOutput) {
     EXPECT_EQ(run_program(TARVELIX_DEMO_PROGRAM, {}, directory()).status, 2);
     const auto run = run_program(TARVELIX_DEMO_PROGRAM, {path("gallery.png")}, directory());
