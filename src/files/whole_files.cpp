@@ -20,17 +20,10 @@ constexpr mode_t kNewFileMode = 0666;  // an ordinary file, narrowed by the umas
 // target's name does, and hidden.
 constexpr const char* kTemporaryName = ".tarvelix-XXXXXX";
 
-// The mask that open applies to a new file's mode. Emscripten's umask only reports 0777 and
-// its open applies no mask: taken at its word, every file made here would get mode 0, which
-// its file system then refuses to read (the browser's download of a recording).
 mode_t current_umask() {
-#ifdef __EMSCRIPTEN__
-    return 0;
-#else
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-#endif
 }
 
 bool fail(std::string* error, const std::string& path, const std::string& problem) {
