@@ -7,7 +7,9 @@
 #include "assets/font_source.h"
 #include "assets/palette_source.h"
 #include "assets/picture_files.h"
+#include "files/outputs.h"
 #include "files/png_pictures.h"
+#include "files/shown_text.h"
 #include "files/whole_files.h"
 
 namespace assets {
@@ -26,6 +28,7 @@ using Arguments = std::vector<std::string>;
 struct Command {
     const char* name;
     const char* operands;
+    std::size_t inputs;  // the first operands are read, the others written
     const char* what;
     std::function<bool(const Arguments&, std::ostream&, std::string*)> run;
 };
@@ -163,17 +166,17 @@ bool png2mca(const Arguments& a, std::ostream&, std::string* error) {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"font-build", "TXT DAT", "font text to font file", font_build},
-        {"font-dump", "DAT TXT", "font file to font text", font_dump},
-        {"pal-build", "TXT PAL", "palette text to palette file", pal_build},
-        {"pal-dump", "PAL TXT", "palette file to palette text", pal_dump},
-        {"pal-check", "PAL", "how far apart worm colours 1-8 look, also to colour-blind eyes",
+        {"font-build", "TXT DAT", 1, "font text to font file", font_build},
+        {"font-dump", "DAT TXT", 1, "font file to font text", font_dump},
+        {"pal-build", "TXT PAL", 1, "palette text to palette file", pal_build},
+        {"pal-dump", "PAL TXT", 1, "palette file to palette text", pal_dump},
+        {"pal-check", "PAL", 1, "how far apart worm colours 1-8 look, also to colour-blind eyes",
          pal_check},
-        {"pal2png", "PAL PNG", "palette file to a 16 x 16 swatch", pal2png},
-        {"img2png", "IMG PAL PNG", "image file and its palette to PNG", img2png},
-        {"png2img", "PNG IMG PAL", "palettised PNG to image file and palette file", png2img},
-        {"mca2png", "MCA PNG", "compressed screen to PNG", mca2png},
-        {"png2mca", "PNG MCA", "palettised PNG of a mode's size to compressed screen", png2mca},
+        {"pal2png", "PAL PNG", 1, "palette file to a 16 x 16 swatch", pal2png},
+        {"img2png", "IMG PAL PNG", 2, "image file and its palette to PNG", img2png},
+        {"png2img", "PNG IMG PAL", 1, "palettised PNG to image file and palette file", png2img},
+        {"mca2png", "MCA PNG", 1, "compressed screen to PNG", mca2png},
+        {"png2mca", "PNG MCA", 1, "palettised PNG of a mode's size to compressed screen", png2mca},
     };
     return table;
 }
@@ -182,6 +185,44 @@ std::size_t operand_count(const Command& command) {
     std::size_t count = 1;
     for (const char* c = command.operands; *c != '\0'; ++c) count += *c == ' ';
     return count;
+}
+
+// What the i-th operand of command is, as its usage names it ("PNG", "PAL").
+std::string operand_role(const Command& command, std::size_t i) {
+    std::string operands = std::string(command.operands) + " ";
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < i; ++n) start = operands.find(' ', start) + 1;
+    return operands.substr(start, operands.find(' ', start) - start) + " file";
+}
+
+// An output operand that is the same file as an input or another output: the message, else
+// empty.
+std::string operand_clash(const Command& command, const Arguments& operands) {
+    std::vector<files::NamedFile> inputs, outputs;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        (i < command.inputs ? inputs : outputs)
+            .push_back({"the " + operand_role(command, i), operands[i]});
+    return files::output_clash(inputs, outputs);
+}
+
+// Takes --help and -h wherever they stand before --, and -- itself; what follows -- is an
+// operand even when it starts with -. False, with the option in unknown, for any other
+// argument before -- that starts with - (a lone - is an operand).
+bool split_options(const Arguments& given, Arguments* arguments, bool* help, std::string* unknown) {
+    bool options_ended = false;
+    for (const std::string& argument : given) {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            arguments->push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help" || argument == "-h") {
+            *help = true;
+        } else {
+            *unknown = argument;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -195,13 +236,22 @@ std::string asset_usage() {
     }
     text +=
         "\nPalette components are 0 to 63 in the files and 0 to 255 in PNGs. A failed\n"
-        "command prints what is wrong, leaves its output files as they were and exits 2.\n";
+        "command prints what is wrong, leaves its output files as they were and exits 2.\n"
+        "No output may be the same file as an input or another output. --help or -h\n"
+        "shows this text; -- ends the options, before a file name that starts with -.\n";
     return text;
 }
 
-int run_asset_command(const std::vector<std::string>& arguments, std::ostream& out,
-                      std::ostream& err) {
-    if (arguments.size() == 1 && (arguments[0] == "help" || arguments[0] == "--help")) {
+int run_asset_command(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    Arguments arguments;
+    bool help = false;
+    std::string unknown;
+    if (!split_options(given, &arguments, &help, &unknown)) {
+        err << "tarvelix-assets: unknown option '" << files::shown_text(unknown)
+            << "' (put -- before a file name that starts with -)\n";
+        return kCommandFailed;
+    }
+    if (help || (arguments.size() == 1 && arguments[0] == "help")) {
         out << asset_usage();
         return kCommandDone;
     }
@@ -216,14 +266,15 @@ int run_asset_command(const std::vector<std::string>& arguments, std::ostream& o
             err << "tarvelix-assets: " << command.name << " takes " << command.operands << "\n";
             return kCommandFailed;
         }
-        std::string error;
-        if (!command.run(operands, out, &error)) {
-            err << "tarvelix-assets: " << error << "\n";
+        std::string error = operand_clash(command, operands);
+        if (!error.empty() || !command.run(operands, out, &error)) {
+            err << "tarvelix-assets: " << files::shown_text(error) << "\n";
             return kCommandFailed;
         }
         return kCommandDone;
     }
-    err << "tarvelix-assets: unknown command \"" << arguments[0] << "\"\n\n" << asset_usage();
+    err << "tarvelix-assets: unknown command \"" << files::shown_text(arguments[0]) << "\"\n\n"
+        << asset_usage();
     return kCommandFailed;
 }
 

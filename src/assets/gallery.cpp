@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -248,14 +249,16 @@ void draw_palette(const Panel& p) {
 }
 
 // Saves the screen so far, clears it, and loads it back; the panel reports the file's
-// size and whether every pixel came back.
-void draw_compressed_screen(const Panel& p, const std::string& directory) {
+// size and whether every pixel came back. Fails, with a message, when the temporary file
+// cannot be made or does not bring the screen back whole (a full disk).
+bool draw_compressed_screen(const Panel& p, const std::string& directory, std::string* error) {
     frame(p, "save_mca_lfb");
     std::string name = directory + "/gallery-XXXXXX";
     const int handle = ::mkstemp(name.data());
     if (handle < 0) {
-        text(p.x + 8, p.y + 24, "NO TEMPORARY FILE");
-        return;
+        *error = files::file_problem(
+            directory, std::string("cannot make a temporary file: ") + std::strerror(errno));
+        return false;
     }
     ::close(handle);
     std::vector<std::uint8_t> before(Vesa.buffert, Vesa.buffert + Vesa.bufsize);
@@ -267,6 +270,12 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
     load_mca_lfb(name.c_str());
     ::unlink(name.c_str());
     const bool same = std::memcmp(before.data(), Vesa.buffert, before.size()) == 0;
+    if (!same) {
+        *error = files::file_problem(
+            directory, "the screen saved in a temporary file there did not come back whole (" +
+                           std::to_string(saved.size()) + " bytes written; is the disk full?)");
+        return false;
+    }
     const std::size_t runs = saved.size() > 772 ? (saved.size() - 772) / 2 : 0;
     text(p.x + 8, p.y + 22, "This screen was");
     text(p.x + 8, p.y + 32, "saved to a file:");
@@ -275,12 +284,13 @@ void draw_compressed_screen(const Panel& p, const std::string& directory) {
     text(p.x + 8, p.y + 66, "for 307200 pixels.");
     text(p.x + 8, p.y + 80, "Cleared and loaded");
     text(p.x + 8, p.y + 90, "back:");
-    text(p.x + 8, p.y + 104, same ? "every pixel back" : "PIXELS DIFFER", same ? kGreen : kDeepRed);
+    text(p.x + 8, p.y + 104, "every pixel back", kGreen);
     for (int i = 0; i < 16; ++i) {
         bar(static_cast<std::int16_t>(p.x + 8 + i * 8), static_cast<std::int16_t>(p.y + 118),
             static_cast<std::int16_t>(p.x + 15 + i * 8), static_cast<std::int16_t>(p.y + 134),
             static_cast<std::uint8_t>(kViolet + i));
     }
+    return true;
 }
 
 }  // namespace
@@ -315,7 +325,7 @@ bool draw_gallery(const std::string& temporary_directory, png_pictures::Picture*
     draw_zones(panel(1, 2));
     draw_palette(panel(3, 2));
     draw_cut_images();
-    draw_compressed_screen(panel(2, 2), temporary_directory);
+    if (!draw_compressed_screen(panel(2, 2), temporary_directory, error)) return false;
 
     picture->width = Vesa.xsize;
     picture->height = Vesa.ysize;

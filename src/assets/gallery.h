@@ -21,7 +21,8 @@ constexpr const char* kGalleryImage = "creator";
 
 // Draws the gallery and returns it with its palette. The compressed screen goes through
 // a temporary file in temporary_directory, removed afterwards. Fails, with a message,
-// when a data file is missing or the display mode cannot be set.
+// when a data file is missing, the display mode cannot be set, or the temporary file cannot
+// be made or written whole.
 bool draw_gallery(const std::string& temporary_directory, png_pictures::Picture* picture,
                   std::string* error);
 

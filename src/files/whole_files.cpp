@@ -185,6 +185,23 @@ bool PendingFile::commit(std::string* error) {
     return true;
 }
 
+int PendingFile::release_in_place(std::string* error) {
+    if (!open_ || !ready_) {
+        files::fail(error, path_, "nothing prepared to write");
+        return -1;
+    }
+    if (!temporary_.empty()) {
+        if (::fsync(handle_) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            fail(errno_text("cannot write"), error);
+            return -1;
+        }
+        temporary_.clear();
+    }
+    open_ = false;
+    ready_ = false;
+    return handle_;
+}
+
 bool commit_together(PendingFile& first, PendingFile& second, std::string* error) {
     if (!first.finish(error) || !second.finish(error)) return false;
     // The first target's older file stays reachable under a second name until the second

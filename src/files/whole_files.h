@@ -53,6 +53,11 @@ class PendingFile {
     bool commit(std::string* error);
     // Gives the output up: the temporary file is removed, path stays as it was.
     void abandon();
+    // Puts what is written so far in place and hands the open file over to the caller, who
+    // goes on writing it where it now stands and closes it: for an output that grows while
+    // the program runs and must keep what it holds if the program is killed (a recording).
+    // Returns the handle, or -1 with a message (path then stays as it was).
+    int release_in_place(std::string* error);
 
     const std::string& path() const { return path_; }
 

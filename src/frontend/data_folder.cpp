@@ -21,6 +21,8 @@ struct DataFile {
     bool opened_for_update;  // the game opens it for reading and writing
 };
 
+constexpr const char* kVariablePlace = "TARVELIX_DATA";
+
 // Far above the largest data file (a 1024 x 768 title picture).
 constexpr std::size_t kLargestDataFile = std::size_t{64} << 20;
 // The folders above the per-user one that are missing are made private, as the XDG layout
@@ -28,6 +30,13 @@ constexpr std::size_t kLargestDataFile = std::size_t{64} << 20;
 constexpr mode_t kBaseFolderMode = 0700;
 constexpr mode_t kUserFolderMode = 0755;
 constexpr mode_t kUserFileMode = 0644;
+
+// What the game reads of each: the font's 224 glyphs of 9 bytes, a palette's 256 colours of
+// three components, the title picture's width and height before its pixels.
+constexpr std::size_t kFontBytes = 2016;
+constexpr std::size_t kPaletteBytes = 768;
+constexpr std::uint8_t kLargestComponent = 63;
+constexpr std::size_t kImageHeaderBytes = 4;
 
 constexpr DataFile kDataFiles[] = {
     {"fontcmca.dat", false},
@@ -58,6 +67,50 @@ struct FileCheck {
     bool not_writable = false;
 };
 
+std::string bytes_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// What is wrong with the bytes of an open data file, by its kind: the font must hold all its
+// glyphs, a palette its 256 colours of components 0 to 63, the title picture the pixels its
+// width and height promise. Empty when nothing is. Bytes after what the game reads are
+// allowed, as the game ignores them.
+std::string content_problem(const DataFile& file, int handle) {
+    const std::size_t size = files::length(handle);
+    const std::string name = file.name;
+    if (name == "fontcmca.dat") {
+        if (size >= kFontBytes) return std::string();
+        return name + " is " + bytes_text(size) + ", a font has " + bytes_text(kFontBytes);
+    }
+    if (name != "creator") {
+        if (size < kPaletteBytes)
+            return name + " is " + bytes_text(size) + ", a palette has " +
+                   bytes_text(kPaletteBytes);
+        std::uint8_t palette[kPaletteBytes];
+        if (files::read(handle, palette, kPaletteBytes) != kPaletteBytes)
+            return name + " cannot be read";
+        for (std::size_t i = 0; i < kPaletteBytes; ++i) {
+            if (palette[i] > kLargestComponent) {
+                return name + " is not a palette: byte " + std::to_string(i) + " is " +
+                       std::to_string(palette[i]) + ", components run 0 to 63";
+            }
+        }
+        return std::string();
+    }
+    std::uint8_t header[kImageHeaderBytes];
+    if (size < kImageHeaderBytes ||
+        files::read(handle, header, kImageHeaderBytes) != kImageHeaderBytes)
+        return name + " is " + bytes_text(size) + ", shorter than a picture's 4-byte header";
+    const std::size_t width = header[0] | header[1] << 8, height = header[2] | header[3] << 8;
+    const std::size_t wanted = kImageHeaderBytes + width * height;
+    if (width == 0 || height == 0 || size < wanted) {
+        return name + " is " + bytes_text(size) + ", its header promises a " +
+               std::to_string(width) + " x " + std::to_string(height) + " picture in " +
+               bytes_text(wanted);
+    }
+    return std::string();
+}
+
 FileCheck check_file(const std::string& folder, const DataFile& file) {
     const std::string path = folder + "/" + file.name;
     const int handle = file.opened_for_update ? files::open_for_update(path.c_str())
@@ -65,8 +118,10 @@ FileCheck check_file(const std::string& folder, const DataFile& file) {
     if (handle >= 0) {
         struct stat status;
         const bool plain_file = fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
+        const std::string problem =
+            plain_file ? content_problem(file, handle) : std::string(file.name) + " is not a file";
         files::close(handle);
-        return {plain_file ? std::string() : std::string(file.name) + " is not a file"};
+        return {problem};
     }
     const int reason = errno;
     // The library's open refuses what is not an ordinary file (a directory, a FIFO).
@@ -93,16 +148,35 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Makes folder and each missing folder above it.
-bool make_folders(const std::string& folder, std::string* error) {
+// Why the folder TARVELIX_DATA names is passed over, for a note: the user asked for it.
+std::string unusable_variable(const std::string& folder, const std::vector<std::string>& problems) {
+    struct stat status;
+    const std::string start = "TARVELIX_DATA names " + folder + ", which ";
+    if (stat(folder.c_str(), &status) != 0) return start + "does not exist: not used";
+    if (!S_ISDIR(status.st_mode)) return start + "is not a folder: not used";
+    return start + "is not used: " + joined(problems);
+}
+
+// Removes the folders made, the deepest first.
+void remove_folders(const std::vector<std::string>& made) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) rmdir(folder->c_str());
+}
+
+// Makes folder and each missing folder above it, adding to made those it makes; on failure
+// those are removed again.
+bool make_folders(const std::string& folder, std::vector<std::string>* made, std::string* error) {
     for (std::size_t end = 1; end <= folder.size(); ++end) {
         if (end < folder.size() && folder[end] != '/') continue;
         const std::string step = folder.substr(0, end);
         if (is_folder(step)) continue;
         const mode_t mode = end == folder.size() ? kUserFolderMode : kBaseFolderMode;
-        if (mkdir(step.c_str(), mode) != 0 && !(errno == EEXIST && is_folder(step))) {
+        if (mkdir(step.c_str(), mode) == 0) {
+            made->push_back(step);
+        } else if (!(errno == EEXIST && is_folder(step))) {
             if (errno == EEXIST) errno = ENOTDIR;
             *error = "cannot make the data folder " + folder + ": " + std::strerror(errno);
+            remove_folders(*made);
+            made->clear();
             return false;
         }
     }
@@ -232,7 +306,7 @@ std::vector<DataPlace> data_places(const char* data_variable, const std::string&
                                    const std::string& current_folder) {
     std::vector<DataPlace> places;
     if (data_variable != nullptr && data_variable[0] != '\0') {
-        add_place(&places, data_variable, "TARVELIX_DATA");
+        add_place(&places, data_variable, kVariablePlace);
     }
     if (!program_folder.empty()) {
         add_place(&places, program_folder, "beside the program");
@@ -275,7 +349,12 @@ std::string user_data_folder(const char* xdg_data_home, const char* home) {
 bool make_user_copy(const std::string& installed, const std::string& user, std::string* note,
                     std::string* error) {
     note->clear();
-    if (!make_folders(user, error) || !add_missing_files(installed, user, error)) return false;
+    std::vector<std::string> made;
+    if (!make_folders(user, &made, error)) return false;
+    if (!add_missing_files(installed, user, error)) {
+        remove_folders(made);
+        return false;
+    }
     const std::vector<std::string> problems = data_file_problems(user);
     if (!problems.empty()) {
         *error = "the data files in " + user + " cannot be used (" + joined(problems) +
@@ -292,13 +371,15 @@ bool make_user_copy(const std::string& installed, const std::string& user, std::
 bool find_data_folder(const std::vector<DataPlace>& places, const std::string& user_folder,
                       std::string* folder, std::string* note, std::string* report) {
     note->clear();
-    std::string looked;
+    std::string looked, passed_over;
     for (const DataPlace& place : places) {
         const std::vector<std::string> problems = data_file_problems(place.folder);
         if (problems.empty()) {
             *folder = place.folder;
+            *note = passed_over;
             return true;
         }
+        if (place.reason == kVariablePlace) passed_over = unusable_variable(place.folder, problems);
         if (readable_but_not_writable(place.folder)) {
             if (user_folder.empty()) {
                 *report = "the data files in " + place.folder +
@@ -309,6 +390,7 @@ bool find_data_folder(const std::vector<DataPlace>& places, const std::string& u
             }
             if (!make_user_copy(place.folder, user_folder, note, report)) return false;
             *folder = user_folder;
+            if (!passed_over.empty()) *note = passed_over + (note->empty() ? "" : "\n" + *note);
             return true;
         }
         looked += "  " + place.folder + " (" + place.reason + "): " + joined(problems) + "\n";

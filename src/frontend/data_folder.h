@@ -24,9 +24,13 @@ struct DataPlace {
 std::vector<DataPlace> data_places(const char* data_variable, const std::string& program_folder,
                                    const std::string& current_folder);
 
+// The data files, by the names the game opens them.
+constexpr const char* kDataFileNames[] = {"fontcmca.dat", "default.pal", "creator.pal", "creator"};
+
 // What keeps the game from using the data files in folder: one text per file that cannot be
-// opened as the game opens it ("fontcmca.dat missing", "default.pal not writable", ...);
-// empty when all four can.
+// opened as the game opens it ("fontcmca.dat missing", "default.pal not writable", ...) or
+// whose size or header is not what its kind needs ("fontcmca.dat is 0 bytes, a font has 2016
+// bytes"); empty when all four are usable.
 std::vector<std::string> data_file_problems(const std::string& folder);
 
 // Whether folder holds all four as plain files the game can read, and the only problems
@@ -47,7 +51,9 @@ bool make_user_copy(const std::string& installed, const std::string& user, std::
                     std::string* error);
 
 // The first place without problems; or, when the first place that holds all four only lacks
-// write access, the per-user copy made of it in user_folder (note as for make_user_copy).
+// write access, the per-user copy made of it in user_folder (note as for make_user_copy). A
+// folder named by TARVELIX_DATA that is passed over is named in the note, with why, one line
+// before any note of the copy.
 // Otherwise false, with a message in report: the places looked in and what each lacks, or
 // why the copy could not be made or used.
 bool find_data_folder(const std::vector<DataPlace>& places, const std::string& user_folder,

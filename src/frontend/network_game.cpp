@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/shown_text.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "netplay/digests.h"
@@ -50,7 +51,7 @@ struct NetworkGame {
 NetworkGame g_net;
 
 void say(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, files::shown_text(message).c_str());
     std::fflush(stderr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/outputs.h"
+#include "files/shown_text.h"
 #include "files/whole_files.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
@@ -31,9 +34,35 @@ constexpr std::size_t kFontBytes = 2016;
 
 Recording g_recording;
 
+void say(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, files::shown_text(message).c_str());
+}
+
+void say_each_line(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        say(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 int refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    say(message);
     return kStatusBadStart;
+}
+
+// The recording must not overwrite what the game reads: the replayed script, the password
+// file or a data file.
+std::string recording_clash(const Options& options, const std::string& data_folder) {
+    if (options.record_file.empty()) return std::string();
+    std::vector<files::NamedFile> inputs;
+    if (!options.replay_file.empty()) inputs.push_back({"--replay", options.replay_file});
+    if (!options.password_file.empty())
+        inputs.push_back({"--password-file", options.password_file});
+    for (const char* name : kDataFileNames)
+        inputs.push_back({"the data file", data_folder + "/" + name});
+    return files::output_clash(inputs, {{"--record", options.record_file}});
 }
 
 // Pictures (rounded up) that cover delay_ms at the machines' frame rate.
@@ -67,7 +96,7 @@ void finish() {
     std::string error;
     if (!finish_recording(&g_recording, frames_read(), &error)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+        say(error);
         std::_Exit(kStatusRecordingFailed);
     }
     if (network_status != 0) {
@@ -89,7 +118,7 @@ int run_tarvelix(int argc, const char* const* argv) {
     int status = kStatusBadStart;
     std::string error;
     if (!parse_command_line(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(), kUsage);
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, files::shown_text(error).c_str(), kUsage);
         return kStatusBadStart;
     }
     if (options.help) {
@@ -114,10 +143,12 @@ int run_tarvelix(int argc, const char* const* argv) {
                           &data, &note, &error)) {
         return refuse(error);
     }
-    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", kProgramName, note.c_str());
+    say_each_line(note);
+    error = recording_clash(options, data);
+    if (!error.empty()) return refuse(error);
     if (options.netplay()) {
         if (!open_network_game(options, data, &options.game_argument, &error, &status)) {
-            std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+            say(error);
             return status;
         }
         options.has_game_argument = true;

@@ -2,19 +2,18 @@
 // that nothing but the last frame is lost when the program is killed.
 #include "frontend/recording.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "files/whole_files.h"
 #include "runner/key_script.h"
 
 namespace frontend {
 namespace {
 
 constexpr std::uint8_t kEscapeCode = 27;
-constexpr mode_t kRecordingMode = 0666;  // an ordinary file, narrowed by the umask
 
 // Letters and digits only: anything else stays out of the comment, which is one line.
 bool fits_in_comment(const char* argument) {
@@ -64,17 +63,14 @@ bool open_recording(const std::string& path, const char* game_argument, Recordin
                     std::string* error) {
     *recording = Recording{};
     recording->path = path;
-    recording->handle =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kRecordingMode);
-    if (recording->handle < 0) {
-        *error = path + ": cannot write the recording: " + std::strerror(errno);
-        return false;
-    }
-    write_all(recording, opening_comment(game_argument));
-    if (recording->failed) {
-        *error = recording->error;
-        ::close(recording->handle);
-        recording->handle = -1;
+    // The opening comment goes into a new file that then replaces any older one, so that an
+    // older recording is kept when not even that can be written (a full disk).
+    files::PendingFile file;
+    const std::string comment = opening_comment(game_argument);
+    std::string problem;
+    if (!file.open(path, &problem) || !file.write(comment.data(), comment.size(), &problem) ||
+        (recording->handle = file.release_in_place(&problem)) < 0) {
+        *error = "cannot write the recording: " + problem;
         return false;
     }
     return true;

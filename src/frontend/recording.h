@@ -18,9 +18,10 @@ struct Recording {
     std::string error;             // why
 };
 
-// Creates (or empties) the file at path and writes the script's opening comment, which
-// names the replay command for the game argument (game_argument null: none given). False
-// with a message on failure.
+// Writes the script's opening comment, which names the replay command for the game argument
+// (game_argument null: none given), as a new file that replaces the one at path once the
+// comment is written, as files::PendingFile puts a file in place; later frames are added to
+// it there. False with a message on failure, the file at path then kept as it was.
 bool open_recording(const std::string& path, const char* game_argument, Recording* recording,
                     std::string* error);
 

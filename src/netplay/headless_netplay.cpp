@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/outputs.h"
+#include "files/shown_text.h"
 #include "game/start.h"
 #include "netplay/digests.h"
 #include "netplay/frame_driver.h"
@@ -158,6 +160,11 @@ bool split_arguments(int argc, const char* const* argv, NetplayOptions* options,
     int places = 0;  // --host, --join and --watch given
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == "--") {
+            // The runner reads what follows the end of the options.
+            rest->insert(rest->end(), argv + i, argv + argc);
+            break;
+        }
         const std::string name = option_name(argument);
         if (!is_netplay_option(name)) {
             rest->push_back(argv[i]);
@@ -205,7 +212,7 @@ bool check_combination(const NetplayOptions& net, const runner::Options& run, st
 }
 
 void say(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, files::shown_text(message).c_str());
     std::fflush(stderr);
 }
 
@@ -305,6 +312,19 @@ std::string game_argument(int mode, int players) {
            std::string(1, static_cast<char>('0' + players));
 }
 
+std::vector<files::NamedFile> netplay_inputs(const NetplayOptions& options) {
+    if (options.password_file.empty()) return {};
+    return {{"--password-file", options.password_file}};
+}
+
+std::vector<files::NamedFile> netplay_outputs(const NetplayOptions& options) {
+    std::vector<files::NamedFile> outputs;
+    if (!options.record_file.empty()) outputs.push_back({"--record", options.record_file});
+    if (!options.mismatch_file.empty())
+        outputs.push_back({"--mismatch-keys", options.mismatch_file});
+    return outputs;
+}
+
 int refuse(const std::string& message) {
     say(message);
     return runner::kStatusBadArguments;
@@ -313,7 +333,7 @@ int refuse(const std::string& message) {
 }  // namespace
 
 bool wants_netplay(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string name = option_name(argv[i]);
         if (name == "--host" || name == "--join" || name == "--watch") return true;
     }
@@ -339,7 +359,8 @@ int run_headless_netplay(int argc, const char* const* argv) {
     if (!net.password_file.empty() && !read_password_file(net.password_file, &password, &error)) {
         return refuse(error);
     }
-    if (!runner::prepare_run(run, &error)) return refuse(error);
+    if (!runner::prepare_run(run, &error, netplay_inputs(net), netplay_outputs(net)))
+        return refuse(error);
 
     g_machine.options = net;
     const std::uint64_t data = data_files_digest("");

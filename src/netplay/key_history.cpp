@@ -1,10 +1,7 @@
 // The merged key history and its key script (see key_history.h).
 #include "netplay/key_history.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "files/whole_files.h"
 #include "netplay/lockstep.h"
 
 namespace netplay {
@@ -66,14 +63,10 @@ std::string history_script(const KeyHistory& history, const std::string& comment
 bool write_history(const KeyHistory& history, const std::string& comment, const std::string& path,
                    std::string* error) {
     const std::string text = history_script(history, comment);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = path + ": cannot write the key script: " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        *error = path + ": writing the key script failed";
+    std::string problem;
+    if (!files::write_file_atomically(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size(), &problem)) {
+        *error = "cannot write the key script: " + problem;
         return false;
     }
     return true;

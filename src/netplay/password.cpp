@@ -3,10 +3,13 @@
 // checked with libsodium's constant-time verification.
 #include "netplay/password.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,6 +27,47 @@ void start_sodium() {
     if (sodium_init() < 0) std::abort();
 }
 
+// Reads into text until it is full, a line ends or the input does. The open never waits: a
+// FIFO without a writer is refused, and one with a writer is then read as it comes, as a
+// pipe from the shell is. A directory is refused rather than read as an empty file.
+bool read_first_bytes(const std::string& path, std::vector<char>* text, std::size_t* got,
+                      std::string* problem) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool good = ::fstat(handle, &info) == 0;
+    if (good && S_ISDIR(info.st_mode)) {
+        *problem = "it is a directory";
+        good = false;
+    }
+    if (good && S_ISFIFO(info.st_mode)) {
+        const ssize_t first = ::read(handle, text->data(), text->size());
+        if (first == 0) {
+            *problem = "nothing writes to this FIFO";
+            good = false;
+        }
+        *got = first > 0 ? static_cast<std::size_t>(first) : 0;
+    }
+    if (good && ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) good = false;
+    while (good && *got < text->size() &&
+           std::find(text->begin(), text->begin() + static_cast<long>(*got), '\n') ==
+               text->begin() + static_cast<long>(*got)) {
+        const ssize_t part = ::read(handle, text->data() + *got, text->size() - *got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part < 0) {
+            *problem = std::strerror(errno);
+            good = false;
+        }
+        if (part <= 0) break;
+        *got += static_cast<std::size_t>(part);
+    }
+    ::close(handle);
+    return good;
+}
+
 }  // namespace
 
 PasswordKey password_key(const std::string& password) {
@@ -37,14 +81,13 @@ PasswordKey password_key(const std::string& password) {
 }
 
 bool read_password_file(const std::string& path, PasswordKey* key, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = path + ": cannot read the password file: " + std::strerror(errno);
+    std::vector<char> text(kMaxPasswordBytes + 2, '\0');
+    std::size_t got = 0;
+    std::string problem;
+    if (!read_first_bytes(path, &text, &got, &problem)) {
+        *error = path + ": cannot read the password file: " + problem;
         return false;
     }
-    std::vector<char> text(kMaxPasswordBytes + 2, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
     std::size_t length = 0;
     while (length < got && text[length] != '\n') ++length;
     if (length > 0 && text[length - 1] == '\r') --length;

@@ -5,6 +5,7 @@
 // long call that yields to the browser (through Asyncify) at every frame, every delay and every
 // tick while held; the browser's side of the machine is web_browser.js.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,6 +60,12 @@ namespace {
 constexpr std::uint8_t kVbeFailure = 0x00;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr double kTickMs = 1000.0 / hooks::kTicksPerSecond;
+
+// A page has no process to inherit a umask from, and Emscripten's C library starts with
+// 0777, which leaves every file the program makes through a temporary file (the recording)
+// without permissions, so that the page cannot read it back: the usual 022 instead, set
+// before main.
+[[maybe_unused]] const mode_t g_umask_before = ::umask(022);
 
 frame_pacer::FramePacer g_pacer;
 ShownPicture g_shown;

@@ -5,8 +5,6 @@
 // asked for by number are saved as they are presented.
 #include "runner/headless_run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/outputs.h"
+#include "files/shown_text.h"
 #include "files/whole_files.h"
 #include "game/core.h"
 #include "game/save_state.h"
@@ -168,7 +168,7 @@ int give_up() {
     game::end_game();
     abandon_trace(&g_run.trace);
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kProgramName, g_run.failure.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, files::shown_text(g_run.failure).c_str());
     return kStatusOutputFailed;
 }
 
@@ -183,37 +183,29 @@ long last_named_frame(const Options& options) {
 }
 
 int refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, files::shown_text(message).c_str());
     return kStatusBadArguments;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// The data files the game reads from the current folder.
+constexpr const char* kDataFiles[] = {"fontcmca.dat", "default.pal", "creator.pal", "creator"};
+
+std::vector<files::NamedFile> run_inputs(const Options& options) {
+    std::vector<files::NamedFile> inputs;
+    if (!options.keys_file.empty()) inputs.push_back({"--keys", options.keys_file});
+    if (!options.load_state_file.empty())
+        inputs.push_back({"--load-state", options.load_state_file});
+    for (const char* name : kDataFiles) inputs.push_back({"the data file", name});
+    return inputs;
 }
 
-// An output that names an input (the key script or the state loaded) would overwrite it:
-// the message, or "" for none.
-std::string output_over_input(const Options& options, const std::string& input,
-                              const char* input_name) {
-    if (input.empty()) return "";
-    const auto over = [&](const char* what, const std::string& file) {
-        return what + std::string(" ") + file + " is the " + input_name + " " + input +
-               ", which it would overwrite";
-    };
-    if (!options.trace_file.empty() && same_file(options.trace_file, input))
-        return over("--trace", options.trace_file);
-    for (const auto& shot : options.shots) {
-        if (same_file(shot.file, input)) return over("--shot", shot.file);
-    }
-    for (const auto& picture : options.pictures) {
-        if (same_file(picture.file, input)) return over("--picture", picture.file);
-    }
-    for (const auto& state : options.save_states) {
-        if (same_file(state.file, input)) return over("--save-state", state.file);
-    }
-    return "";
+std::vector<files::NamedFile> run_outputs(const Options& options) {
+    std::vector<files::NamedFile> outputs;
+    if (!options.trace_file.empty()) outputs.push_back({"--trace", options.trace_file});
+    for (const auto& shot : options.shots) outputs.push_back({"--shot", shot.file});
+    for (const auto& picture : options.pictures) outputs.push_back({"--picture", picture.file});
+    for (const auto& state : options.save_states) outputs.push_back({"--save-state", state.file});
+    return outputs;
 }
 
 // An output of a frame or picture that came before the loaded state: the message, or "".
@@ -250,13 +242,18 @@ bool load_state_file(const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool prepare_run(const Options& options, std::string* error) {
+bool prepare_run(const Options& options, std::string* error,
+                 const std::vector<files::NamedFile>& front_end_inputs,
+                 const std::vector<files::NamedFile>& front_end_outputs) {
     g_run = Run{};
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, &g_run.keys, error)) {
         return false;
     }
-    *error = output_over_input(options, options.keys_file, "key script");
-    if (error->empty()) *error = output_over_input(options, options.load_state_file, "state");
+    std::vector<files::NamedFile> inputs = run_inputs(options);
+    inputs.insert(inputs.end(), front_end_inputs.begin(), front_end_inputs.end());
+    std::vector<files::NamedFile> outputs = run_outputs(options);
+    outputs.insert(outputs.end(), front_end_outputs.begin(), front_end_outputs.end());
+    *error = files::output_clash(inputs, outputs);
     if (!error->empty()) return false;
     if (!options.load_state_file.empty()) {
         if (!load_state_file(options.load_state_file, error)) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/outputs.h"
 #include "runner/options.h"
 
 namespace runner {
@@ -35,8 +36,12 @@ struct FrontEnd {
 };
 
 // Loads the key script and the state of options and opens the trace. False with a message
-// (for exit status kStatusBadArguments) when one fails; a refused state changes nothing.
-bool prepare_run(const Options& options, std::string* error);
+// (for exit status kStatusBadArguments) when one fails, or when an output is the same file as
+// an input (the key script, the state loaded, a data file, front_end_inputs) or as another
+// output (front_end_outputs included); a refused state changes nothing.
+bool prepare_run(const Options& options, std::string* error,
+                 const std::vector<files::NamedFile>& front_end_inputs = {},
+                 const std::vector<files::NamedFile>& front_end_outputs = {});
 
 // Plays the game as run_headless does after prepare_run, with the front end's keys, to its
 // end; returns the exit status.

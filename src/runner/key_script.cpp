@@ -24,7 +24,9 @@ namespace {
 constexpr std::uint8_t kEscapeCode = 27;
 constexpr char kCodeMark = '#';
 constexpr int kLargestCode = 255;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The CR of a CR LF line end counts as a blank.
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
@@ -73,7 +75,8 @@ bool parse_token(const std::string& token, std::uint8_t* code) {
 
 bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
                       std::string* error) {
-    std::size_t start = 0;
+    // A byte order mark, as some editors write first, is no part of the first line.
+    std::size_t start = text.rfind(kByteOrderMark, 0) == 0 ? sizeof kByteOrderMark - 1 : 0;
     long line_number = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -81,10 +84,19 @@ bool parse_key_script(const std::string& text, const std::string& source_name, K
         const std::string line = text.substr(start, end - start);
         start = end + 1;
         ++line_number;
+        const std::string where = source_name + ":" + std::to_string(line_number) + ": ";
 
+        // Lines end with LF or CR LF; a CR anywhere else is most likely an old Mac line end,
+        // which would turn the rest of the script into keys of this line's frame.
+        const std::size_t carriage_return = line.find('\r');
+        if (carriage_return != std::string::npos && carriage_return + 1 < line.size()) {
+            *error = where +
+                     "a carriage return inside the line: lines must end with LF or CR LF, not "
+                     "with CR alone";
+            return false;
+        }
         const auto tokens = split_blanks(line);
         if (tokens.empty() || tokens[0][0] == kCodeMark) continue;
-        const std::string where = source_name + ":" + std::to_string(line_number) + ": ";
         long frame = 0;
         if (!parse_frame_number(tokens[0], &frame)) {
             *error = where + "the line must start with a frame number, 0 to " +

@@ -22,8 +22,9 @@ bool parse_frame_number(const std::string& text, long* frame);
 // Frame number to the character codes typed during it, in typing order.
 using KeyScript = std::map<long, std::vector<std::uint8_t>>;
 
-// Parses the text of a key script. On a malformed line returns false with a message that
-// names source_name and the line number in error.
+// Parses the text of a key script. Lines end with LF or CR LF; a leading byte order mark is
+// skipped. On a malformed line, or one holding a CR that ends no line (old Mac line ends),
+// returns false with a message that names source_name and the line number in error.
 bool parse_key_script(const std::string& text, const std::string& source_name, KeyScript* script,
                       std::string* error);
 

@@ -5,7 +5,8 @@ namespace runner {
 
 const char* const kRunnerUsage =
     "Usage: tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...\n"
-    "                         [--picture K:FILE]...\n"
+    "                         [--picture K:FILE]... [--save-state N:FILE]... [--load-state FILE]\n"
+    "                         [--] [ARG]\n"
     "Plays the game on the headless machine, from the current directory's data files.\n"
     "  ARG            the game's argument: display mode and number of worms, as in tarvelix\n"
     "  --keys FILE    key script: lines 'N TOKEN...', the keys typed during frame N\n"
@@ -20,7 +21,9 @@ const char* const kRunnerUsage =
     "                 read (0: the title screen); may be given more than once\n"
     "  --load-state FILE\n"
     "                 goes on from a saved state instead of starting, without ARG: frames\n"
-    "                 keep their numbers, keys of frames before the state's are ignored\n";
+    "                 keep their numbers, keys of frames before the state's are ignored\n"
+    "  --             ends the options: what follows is the game's argument\n"
+    "  --help, -h     this text\n";
 
 namespace {
 
@@ -65,9 +68,18 @@ bool set_once(const std::string& name, const std::string& value, std::string* ta
 
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
     bool frames_given = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.rfind("--", 0) != 0) {
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && argument == "-h") {
+            options->help = true;
+            continue;
+        }
+        if (options_ended || argument.rfind("--", 0) != 0) {
             if (options->has_game_argument) {
                 *error = "only one game argument may be given, not both '" +
                          options->game_argument + "' and '" + argument + "'";

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -344,6 +346,48 @@ TEST_F(AssetCommands, AFailedWriteLeavesNoFileBehind) {
     EXPECT_EQ(tool_tests::directory_entries(directory()), std::vector<std::string>{"font.txt"});
 }
 
+// Before, each of these replaced its input (or one output the other) and exited 0.
+TEST_F(AssetCommands, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
+    write_png("same.png", test_picture(3, 2));
+    const std::string picture = read_file(path("same.png"));
+    write_file(path("p.txt"), std::string("; a palette\n"));
+    write_file(path("good.pal"), std::string(768, '\x3F'));
+    write_file(path("good.img"), std::string("\2\0\2\0abcd", 8));
+    ASSERT_EQ(link(path("p.txt").c_str(), path("hard.txt").c_str()), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"png2img", "same.png", "same.png", "same.pal"},
+         "the IMG file same.png is the same file as the PNG file same.png, which it would "
+         "overwrite"},
+        {{"pal-build", "p.txt", "p.txt"},
+         "the PAL file p.txt is the same file as the TXT file p.txt, which it would overwrite"},
+        {{"pal-build", "p.txt", "./hard.txt"},
+         "the PAL file ./hard.txt is the same file as the TXT file p.txt, which it would "
+         "overwrite"},
+        {{"img2png", "good.img", "good.pal", "good.pal"},
+         "the PNG file good.pal is the same file as the PAL file good.pal, which it would "
+         "overwrite"},
+        {{"png2img", "same.png", "new.img", "./new.img"},
+         "the PAL file ./new.img is the same file as the IMG file new.img"},
+    };
+    // Relative names, as the messages quote them.
+    const std::string started_in = std::filesystem::current_path();
+    std::filesystem::current_path(directory());
+    for (const auto& c : cases) {
+        const auto before = tool_tests::directory_entries(directory());
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, assets::kCommandFailed) << c.arguments[0];
+        EXPECT_EQ(outcome.err, "tarvelix-assets: " + c.message + "\n");
+        EXPECT_EQ(tool_tests::directory_entries(directory()), before);
+    }
+    std::filesystem::current_path(started_in);
+    EXPECT_EQ(read_file(path("same.png")), picture);
+    EXPECT_EQ(read_file(path("p.txt")), "; a palette\n");
+    EXPECT_EQ(read_file(path("good.pal")), std::string(768, '\x3F'));
+}
+
 TEST(AssetCommandLine, RefusesUnknownCommandsAndWrongOperandCounts) {
     const struct {
         std::vector<std::string> arguments;
@@ -354,6 +398,11 @@ TEST(AssetCommandLine, RefusesUnknownCommandsAndWrongOperandCounts) {
         {{}, assets::kCommandFailed, "Usage: tarvelix-assets", ""},
         {{"help"}, assets::kCommandDone, "", "img2png IMG PAL PNG"},
         {{"--help"}, assets::kCommandDone, "", "png2mca PNG MCA"},
+        {{"-h"}, assets::kCommandDone, "", "png2mca PNG MCA"},
+        {{"pal-build", "a.txt", "--help"}, assets::kCommandDone, "", "png2mca PNG MCA"},
+        {{"pal-build", "-x.txt", "b"}, assets::kCommandFailed, "unknown option '-x.txt'", ""},
+        {{"pal-build", "--", "-none.txt", "b"}, assets::kCommandFailed, "-none.txt: No such", ""},
+        {{"\x1b[2J"}, assets::kCommandFailed, "unknown command \"\\x1b[2J\"", ""},
         {{"shrink", "a"}, assets::kCommandFailed, "unknown command \"shrink\"", ""},
         {{"font-build", "a"}, assets::kCommandFailed, "font-build takes TXT DAT", ""},
         {{"img2png", "a", "b", "c", "d"}, assets::kCommandFailed, "img2png takes IMG PAL PNG", ""},

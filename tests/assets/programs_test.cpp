@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,12 +112,105 @@ TEST_F(Programs, TitleGeneratorRefusesAMissingFont) {
     EXPECT_EQ(run_program(TARVELIX_TITLE_PROGRAM, {}, directory()).status, 2);
 }
 
+TEST_F(Programs, TitleGeneratorRefusesToWriteOverItsFont) {
+    const std::string font = read_file(std::string(TARVELIX_DATA_DIR) + "/fontcmca.dat");
+    tool_tests::write_file(path("fontcmca.dat"), font);
+    const auto run =
+        run_program(TARVELIX_TITLE_PROGRAM, {"fontcmca.dat", "./fontcmca.dat"}, directory());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the picture ./fontcmca.dat is the same file as the font fontcmca.dat"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file(path("fontcmca.dat")), font);
+}
+
 TEST_F(Programs, DemoNeedsTheDataFilesAndItsOutput) {
     EXPECT_EQ(run_program(TARVELIX_DEMO_PROGRAM, {}, directory()).status, 2);
     const auto run = run_program(TARVELIX_DEMO_PROGRAM, {path("gallery.png")}, directory());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("fontcmca.dat"), std::string::npos) << run.err;
     EXPECT_FALSE(tool_tests::file_exists(path("gallery.png")));
+}
+
+// Runs the demo in directory with TMPDIR set to temporary (null: unset) and, when limit is
+// given, a file size limit of that many bytes.
+tool_tests::Run run_demo(const std::vector<std::string>& arguments, const std::string& directory,
+                         const char* temporary, rlim_t limit = RLIM_INFINITY) {
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before != nullptr ? before : "";
+    if (temporary != nullptr)
+        setenv("TMPDIR", temporary, 1);
+    else
+        unsetenv("TMPDIR");
+    struct rlimit room {};
+    getrlimit(RLIMIT_FSIZE, &room);
+    const rlim_t soft = room.rlim_cur;
+    room.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &room);
+    const tool_tests::Run run = run_program(TARVELIX_DEMO_PROGRAM, arguments, directory);
+    room.rlim_cur = soft;
+    setrlimit(RLIMIT_FSIZE, &room);
+    if (before != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    return run;
+}
+
+// Before, the gallery was written all the same, with a panel saying "NO TEMPORARY FILE" or
+// a nearly black picture, and the demo exited 0; a file size limit ended it by SIGXFSZ.
+TEST_F(Programs, DemoFailsWhenItsTemporaryFileCannotBeUsed) {
+    const struct {
+        const char* name;
+        std::string temporary;
+        rlim_t limit;
+        std::string message;
+    } cases[] = {
+        {"missing", path("none"), RLIM_INFINITY,
+         path("none") + ": cannot make a temporary file: No such file or directory"},
+        {"relative", "tmp", RLIM_INFINITY,
+         "TMPDIR must name a folder by its absolute path, not 'tmp'"},
+        {"full", directory(), 1000,
+         directory() + ": the screen saved in a temporary file there did not come back whole"},
+    };
+    for (const auto& c : cases) {
+        const auto run =
+            run_demo({path("gallery.png")}, TARVELIX_DATA_DIR, c.temporary.c_str(), c.limit);
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.err.find("tarvelix-demo: " + c.message), std::string::npos)
+            << c.name << ": " << run.err;
+        EXPECT_FALSE(tool_tests::file_exists(path("gallery.png"))) << c.name;
+    }
+    EXPECT_EQ(tool_tests::directory_entries(directory()), std::vector<std::string>{})
+        << "no temporary file is left";
+    const auto run = run_demo({path("gallery.png")}, TARVELIX_DATA_DIR, "");
+    EXPECT_EQ(run.status, 0) << "an empty TMPDIR counts as unset: " << run.err;
+}
+
+// Before, --help and -h were taken as the output's name, and the gallery could replace the
+// data file it reads.
+TEST_F(Programs, DemoOptionsAndOutputsFollowTheRuleOfEveryProgram) {
+    for (const char* name : {"fontcmca.dat", "creator.pal", "creator"})
+        tool_tests::write_file(path(name), read_file(std::string(TARVELIX_DATA_DIR) + "/" + name));
+    const auto before = tool_tests::directory_entries(directory());
+    for (const char* help : {"--help", "-h"}) {
+        const auto run = run_demo({help}, directory(), nullptr);
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.out.rfind("Usage: tarvelix-demo", 0), 0u) << run.out;
+    }
+    auto run = run_demo({"-x"}, directory(), nullptr);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("unknown option '-x'"), std::string::npos) << run.err;
+    run = run_demo({"creator"}, directory(), nullptr);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the gallery creator is the same file as the image creator"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(tool_tests::directory_entries(directory()), before);
+    EXPECT_EQ(read_file(path("creator")), read_file(std::string(TARVELIX_DATA_DIR) + "/creator"));
+    run = run_demo({"--", "-g.png"}, directory(), nullptr);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tool_tests::file_exists(path("-g.png")));
 }
 
 TEST_F(Programs, DemoDrawsTheGalleryFromTheDataDirectory) {

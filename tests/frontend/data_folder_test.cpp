@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,28 @@ namespace frontend {
 namespace {
 
 const char* const kDataFiles[] = {"fontcmca.dat", "default.pal", "creator.pal", "creator"};
+
+// The bytes that make a data file of that name usable, which a fixture's own bytes follow
+// (the game ignores what lies past what it reads): a whole font, a black palette, a 50 x 50
+// title picture; nothing for any other name.
+std::string usable_start(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name == "fontcmca.dat") return std::string(2016, '\0');
+    if (name == "default.pal" || name == "creator.pal") return std::string(768, '\0');
+    if (name == "creator") return std::string("\x32\x00\x32\x00", 4) + std::string(2500, '\0');
+    return std::string();
+}
+
+void write_data(const std::string& path, const std::string& label) {
+    test_files::write_file(path, usable_start(path) + label);
+}
+
+// A file's bytes after its usable start; all of them when it does not begin so.
+std::string data_label(const std::string& path) {
+    const std::string bytes = test_files::read_file(path);
+    const std::string start = usable_start(path);
+    return bytes.rfind(start, 0) == 0 ? bytes.substr(start.size()) : bytes;
+}
 
 class DataFolder : public ::testing::Test {
   protected:
@@ -43,7 +66,7 @@ class DataFolder : public ::testing::Test {
     std::string folder_with(const std::string& name, const std::vector<std::string>& files) {
         const std::string folder = scratch_ + "/" + name;
         std::filesystem::create_directories(folder);
-        for (const std::string& file : files) test_files::write_file(folder + "/" + file, "data");
+        for (const std::string& file : files) write_data(folder + "/" + file, "data");
         return folder;
     }
     std::string complete_folder(const std::string& name) {
@@ -120,9 +143,61 @@ TEST_F(DataFolder, FirstUsablePlaceWins) {
         {{partial, "TARVELIX_DATA"}, {second, "beside the program"}, {third, "the current folder"}},
         scratch_ + "/home/.local/share/tarvelix", &found, &note, &report));
     EXPECT_EQ(found, second);
-    EXPECT_EQ(note, "");
+    EXPECT_EQ(note, "TARVELIX_DATA names " + partial +
+                        ", which is not used: default.pal missing, creator.pal missing, creator "
+                        "missing");
     // A folder the game may write is used in place: no copy is made.
     EXPECT_FALSE(std::filesystem::exists(scratch_ + "/home"));
+}
+
+TEST_F(DataFolder, DamagedFilesAreNamedWithWhatIsWrong) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"fontcmca.dat", "", "fontcmca.dat is 0 bytes, a font has 2016 bytes"},
+        {"fontcmca.dat", std::string(2015, '\0'),
+         "fontcmca.dat is 2015 bytes, a font has 2016 bytes"},
+        {"default.pal", "", "default.pal is 0 bytes, a palette has 768 bytes"},
+        {"creator.pal", std::string(767, '\0'),
+         "creator.pal is 767 bytes, a palette has 768 bytes"},
+        {"creator.pal", std::string(700, '\0') + '\x40' + std::string(67, '\0'),
+         "creator.pal is not a palette: byte 700 is 64, components run 0 to 63"},
+        {"creator", std::string("\x02\x00\x02\x00", 4),
+         "creator is 4 bytes, its header promises a 2 x 2 picture in 8 bytes"},
+        {"creator", std::string("\x02\x00", 2),
+         "creator is 2 bytes, shorter than a picture's 4-byte header"},
+        {"creator", std::string("\x00\x00\x05\x00", 4),
+         "creator is 4 bytes, its header promises a 0 x 5 picture in 4 bytes"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = complete_folder("damaged");
+        test_files::write_file(folder + "/" + c.file, c.bytes);
+        EXPECT_EQ(data_file_problems(folder), std::vector<std::string>{c.problem}) << c.problem;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(DataFolder, AVariableThatNamesNoUsableFolderIsNoted) {
+    const std::string second = complete_folder("second");
+    test_files::write_file(scratch_ + "/plain", "a file");
+    const std::string partial = folder_with("partial", {"fontcmca.dat", "default.pal", "creator"});
+    const std::pair<std::string, std::string> cases[] = {
+        {scratch_ + "/none",
+         "TARVELIX_DATA names " + scratch_ + "/none, which does not exist: not used"},
+        {scratch_ + "/plain",
+         "TARVELIX_DATA names " + scratch_ + "/plain, which is not a folder: not used"},
+        {partial, "TARVELIX_DATA names " + partial + ", which is not used: creator.pal missing"},
+    };
+    for (const auto& c : cases) {
+        std::string found, note, report;
+        ASSERT_TRUE(find_data_folder({{c.first, "TARVELIX_DATA"}, {second, "the current folder"}},
+                                     "", &found, &note, &report));
+        EXPECT_EQ(found, second);
+        EXPECT_EQ(note, c.second);
+    }
 }
 
 TEST_F(DataFolder, ReportNamesEveryPlaceAndWhatItLacks) {
@@ -183,7 +258,7 @@ class UserCopy : public DataFolder {
         std::filesystem::create_directories(installed_);
         for (int i = 0; i < 4; ++i) {
             const std::string file = installed_ + "/" + kDataFiles[i];
-            test_files::write_file(file, kInstalledBytes[i]);
+            write_data(file, kInstalledBytes[i]);
             ASSERT_EQ(chmod(file.c_str(), 0444), 0);
         }
         home_ = scratch_ + "/home";
@@ -196,7 +271,7 @@ class UserCopy : public DataFolder {
     // Makes a file the user owns, older than the installed files when older is set.
     static void user_file(const std::string& path, const std::string& bytes, bool older) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        test_files::write_file(path, bytes);
+        write_data(path, bytes);
         if (older) {
             const timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
             utimensat(AT_FDCWD, path.c_str(), times, 0);
@@ -235,7 +310,7 @@ std::string contents_of(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         entries[entry.path().filename().string()] =
             entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
-                               : test_files::read_file(entry.path().string());
+                               : data_label(entry.path().string());
     }
     std::string all;
     for (const auto& entry : entries) all += entry.first + "=" + entry.second + "; ";
@@ -261,7 +336,11 @@ TEST_F(UserCopy, ReadOnlyInstalledFolderIsCopiedForTheUser) {
             return "refused: " + report + "\n";
         }
         return failure("folder", found, user_) + failure("copy", contents_of(user_), kFreshCopy) +
-               failure("note", note, "") + failure("mode of tarvelix", mode_of(user_), "0755") +
+               failure("note", note,
+                       "TARVELIX_DATA names " + partial +
+                           ", which is not used: default.pal missing, creator.pal missing, "
+                           "creator missing") +
+               failure("mode of tarvelix", mode_of(user_), "0755") +
                failure("mode of share", mode_of(home_ + "/.local/share"), "0700") +
                failure("mode of .local", mode_of(home_ + "/.local"), "0700") +
                failure("mode of a file", mode_of(user_ + "/default.pal"), "0644") +
@@ -303,7 +382,7 @@ TEST_F(UserCopy, WhatTheUserHoldsIsKept) {
          kFreshCopy, false},
         {"a link to a file of the user's elsewhere",
          [&](const std::string& user) {
-             user_file(elsewhere, "linked", false);
+             test_files::write_file(elsewhere, usable_start("creator") + "linked");
              std::filesystem::create_directories(user);
              std::filesystem::create_symlink(elsewhere, user + "/creator");
          },
@@ -329,7 +408,9 @@ TEST_F(UserCopy, WhatTheUserHoldsIsKept) {
                                          "the newer ones"
                                    : "none") +
                    failure(std::string(c.name) + ": the file elsewhere", linked,
-                           c.contents.find("->") != std::string::npos ? "linked" : "absent");
+                           c.contents.find("->") != std::string::npos
+                               ? usable_start("creator") + "linked"
+                               : std::string("absent"));
         });
     }
 }
@@ -370,10 +451,32 @@ TEST_F(UserCopy, CopyThatCannotBeMadeOrUsedIsRefused) {
         {"no room for the title picture",
          [](const std::string&) {
              std::signal(SIGXFSZ, SIG_IGN);
-             const rlimit limit = {16, 16};
+             const rlimit limit = {2100, 2100};
              setrlimit(RLIMIT_FSIZE, &limit);
          },
-         "cannot copy " + installed_ + "/creator into " + user_ + ": File too large", ""},
+         "cannot copy " + installed_ + "/creator into " + user_ + ": File too large", "absent"},
+        {"an empty font the user holds",
+         [](const std::string& user) {
+             std::filesystem::create_directories(user);
+             test_files::write_file(user + "/fontcmca.dat", "");
+         },
+         "the data files in " + user_ +
+             " cannot be used (fontcmca.dat is 0 bytes, a font has 2016 bytes): mend or remove "
+             "that folder",
+         "creator=title picture v2 ......................; creator.pal=creator.pal v2; "
+         "default.pal=default v2; fontcmca.dat=; "},
+        {"a kept link to a title picture shorter than its header says",
+         [&](const std::string& user) {
+             test_files::write_file(home_ + "/short",
+                                    std::string("\x02\x00\x02\x00\x01\x02\x03", 7));
+             std::filesystem::create_directories(user);
+             std::filesystem::create_symlink(home_ + "/short", user + "/creator");
+         },
+         "the data files in " + user_ +
+             " cannot be used (creator is 7 bytes, its header promises a 2 x 2 picture in 8 "
+             "bytes): mend or remove that folder",
+         "creator=-> " + home_ +
+             "/short; creator.pal=creator.pal v2; default.pal=default v2; fontcmca.dat=font v2; "},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(home_ + "/.local");
@@ -392,6 +495,16 @@ TEST_F(UserCopy, CopyThatCannotBeMadeOrUsedIsRefused) {
                    failure(std::string(c.name) + ": left", contents, c.contents);
         });
     }
+}
+
+// Before, the folders made up to the one whose name was too long were left behind.
+TEST_F(UserCopy, AFolderThatCannotBeMadeLeavesNoNewFolders) {
+    std::string user = home_;
+    while (user.size() <= PATH_MAX) user += "/" + std::string(200, 'd');
+    std::string note, error;
+    EXPECT_FALSE(make_user_copy(installed_, user, &note, &error));
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+    EXPECT_EQ(contents_of(home_), "");
 }
 
 TEST_F(UserCopy, ReadOnlyFolderWithoutAHomeIsRefused) {

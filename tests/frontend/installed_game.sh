@@ -64,10 +64,12 @@ for file in "${files[@]}"; do
   cmp -s "$installed/$file" "$copy/$file" || fail "$copy/$file is not the installed $file"
 done
 # The second start uses the copy as it is, the user's change kept.
-printf 'mine' >"$copy/default.pal.new"
-cat "$installed/default.pal" >>"$copy/default.pal.new"
+# (A palette of its own, the first colour changed: the game checks that it is one.)
+printf '\001\002\003' >"$copy/default.pal.new"
+tail -c +4 "$installed/default.pal" >>"$copy/default.pal.new"
 mv "$copy/default.pal.new" "$copy/default.pal"
 [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$home"
 play
-[[ $(head -c 4 "$copy/default.pal") == mine ]] || fail "the user's default.pal was replaced"
+[[ $(head -c 3 "$copy/default.pal" | od -An -tu1 | tr -s ' ') == " 1 2 3" ]] ||
+  fail "the user's default.pal was replaced"
 echo "the installed game plays from $copy"

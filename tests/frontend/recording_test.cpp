@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -98,9 +102,8 @@ TEST_F(RecordingFile, UnwritableFileIsRefusedAtOnce) {
     Recording recording;
     std::string error;
     EXPECT_FALSE(open_recording(scratch_ + "/no/such/folder.keys", "1", &recording, &error));
-    EXPECT_EQ(error, scratch_ +
-                         "/no/such/folder.keys: cannot write the recording: "
-                         "No such file or directory");
+    EXPECT_EQ(error, "cannot write the recording: " + scratch_ +
+                         "/no/such/folder.keys: cannot create: No such file or directory");
 }
 
 TEST_F(RecordingFile, FailedWriteIsReportedAtTheEnd) {
@@ -108,7 +111,59 @@ TEST_F(RecordingFile, FailedWriteIsReportedAtTheEnd) {
     std::string error;
     // /dev/full takes the open and refuses every write.
     EXPECT_FALSE(open_recording("/dev/full", "1", &recording, &error));
-    EXPECT_EQ(error, "/dev/full: the recording could not be written: No space left on device");
+    EXPECT_EQ(error,
+              "cannot write the recording: /dev/full: cannot write: No space left on device");
+}
+
+// Runs open_recording in a child process under a file size limit of limit bytes (a full disk
+// as the program sees it), stopped after two seconds: whether it opened, or "hung".
+std::string open_in_child(const std::string& path, rlim_t limit) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(2);
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit room = {limit, limit};
+        if (limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &room);
+        Recording recording;
+        std::string error;
+        _exit(open_recording(path, "17", &recording, &error) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "opened" : "refused";
+}
+
+// Before, the open emptied the older recording before writing anything, and waited for ever
+// for a reader of a FIFO.
+TEST_F(RecordingFile, AFailedStartKeepsTheOlderRecordingAndNeverWaits) {
+    test_files::write_file(path_, "1 q\n");
+    EXPECT_EQ(open_in_child(path_, 0), "refused");
+    EXPECT_EQ(test_files::read_file(path_), "1 q\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+    const std::string fifo = scratch_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(open_in_child(fifo, RLIM_INFINITY), "refused");
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(open_recording(fifo, "17", &recording, &error));
+    EXPECT_EQ(error,
+              "cannot write the recording: " + fifo + ": cannot write: nothing reads this FIFO");
+}
+
+TEST_F(RecordingFile, ARecordingReplacesTheOlderOneOnceStarted) {
+    test_files::write_file(path_, "1 q\n");
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(open_recording(path_, "17", &recording, &error)) << error;
+    const std::string started = test_files::read_file(path_);
+    EXPECT_EQ(started.rfind("# Keys recorded by tarvelix", 0), 0u) << started;
+    record_frame(&recording, 2, {'q'});
+    EXPECT_EQ(test_files::read_file(path_), started + "2 q\n") << "each frame is written at once";
+    EXPECT_TRUE(finish_recording(&recording, 3, &error)) << error;
 }
 
 TEST_F(RecordingFile, WriteFailingDuringTheGameIsReportedAtTheEnd) {

@@ -34,6 +34,7 @@ a temporary folder. Nothing stays behind when a case passes.
 
 import argparse
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -610,11 +611,61 @@ def case_command_line():
               "--version printed %r" % version.stdout)
 
 
+def size_limited(limit):
+    """A file size limit for the child, SIGXFSZ at its default: the program must ignore it."""
+    def start():
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return start
+
+
+def case_hostile_start():
+    # Each of these once wrote raw control bytes to the terminal, blocked before the window,
+    # emptied the older recording, ended by SIGXFSZ or overwrote a data file.
+    with e2e.game_directory(None) as directory:
+        data = os.path.join(directory, "data")
+        shutil.copytree(ARGS.data, data)
+        env = no_display_env(TARVELIX_DATA=data)
+
+        def path(name):
+            return os.path.join(directory, name)
+        with open(path("e.keys"), "w") as script:
+            script.write("1 \x1b]0;PWNED\x07\x1b[2J\n")
+        os.mkfifo(path("fifo"))
+        with open(path("old.keys"), "w") as old:
+            old.write("1 q\n")
+        title = open(os.path.join(data, "creator"), "rb").read()
+        cases = (
+            (["17", "--replay", path("e.keys")], None,
+             "unknown key '\\x1b]0;PWNED\\x07\\x1b[2J'"),
+            (["17", "--record", path("fifo")], None, "nothing reads this FIFO"),
+            (["--host", "--password-file", path("fifo")], None, "nothing writes to this FIFO"),
+            (["--host", "--password-file", directory], None, "it is a directory"),
+            (["17", "--record", path("old.keys")], size_limited(0), "File too large"),
+            (["17", "--record", os.path.join(data, "creator")], None,
+             "is the same file as the data file"),
+        )
+        for arguments, start, message in cases:
+            ended = subprocess.run([ARGS.tarvelix] + arguments, cwd=directory, env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+                                   preexec_fn=start)
+            err = ended.stderr.decode("utf-8", "replace")
+            check(ended.returncode == 2,
+                  "%r: exit status %d: %s" % (arguments, ended.returncode, err))
+            check(message in err, "%r: %r is not in %r" % (arguments, message, err))
+            check(b"\x1b" not in ended.stderr, "%r: a raw ESC on standard error" % arguments)
+        check(open(path("old.keys")).read() == "1 q\n", "the older recording was emptied")
+        check(open(os.path.join(data, "creator"), "rb").read() == title, "creator was replaced")
+        check(not [n for n in os.listdir(directory) if n.startswith(".tarvelix-")],
+              "a temporary file was left")
+
+
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
          "pause": case_pause, "record_replay": case_record_replay,
          "round_start": case_round_start, "vsync": case_vsync,
          "record_endings": case_record_endings, "from_root": case_from_root,
-         "missing_data": case_missing_data, "command_line": case_command_line}
+         "missing_data": case_missing_data, "command_line": case_command_line,
+         "hostile_start": case_hostile_start}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

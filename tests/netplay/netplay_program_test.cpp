@@ -429,6 +429,31 @@ INSTANTIATE_TEST_SUITE_P(
                           "creator.pal, creator) differ from the host's"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// Before, the merged keys at the end replaced the key script they were played from.
+TEST_F(NetplayGame, AnOutputOverAnInputOrAnotherOutputIsRefusedBeforeAnythingStarts) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--record", "k.keys"},
+         "--record k.keys is the same file as --keys k.keys, which it would overwrite"},
+        {{"--mismatch-keys", "./k.keys"},
+         "--mismatch-keys ./k.keys is the same file as --keys k.keys"},
+        {{"--trace", "t.csv", "--record", "t.csv"},
+         "--record t.csv is the same file as --trace t.csv"},
+        {{"--password-file", "pw", "--record", "pw"},
+         "--record pw is the same file as --password-file pw, which it would overwrite"},
+    };
+    write_file(in("host", "k.keys"), "1 q\n");
+    write_file(in("host", "pw"), "secret\n");
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--host", "0", "--peers", "1", "--keys", "k.keys"};
+        arguments.insert(arguments.end(), c.first.begin(), c.first.end());
+        start("host", arguments);
+        EXPECT_EQ(finish("host"), 2) << c.second;
+        EXPECT_NE(err("host").find(c.second), std::string::npos) << err("host");
+    }
+    EXPECT_EQ(read_file(in("host", "k.keys")), "1 q\n");
+    EXPECT_EQ(read_file(in("host", "pw")), "secret\n");
+}
+
 TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
     start("host", {"--host", "0", "--peers", "1", "--password", "swordfish"});
     EXPECT_EQ(finish("host"), 2);

@@ -2,9 +2,13 @@
 // gives its first line, never showing it in a message.
 #include "netplay/password.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +82,59 @@ TEST_F(PasswordFile, AnEmptyOrHugeOrMissingFileIsRefusedWithoutShowingIt) {
     std::string error;
     EXPECT_FALSE(read_password_file(dir_ + "/none", &key, &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+// Before, a FIFO without a writer blocked the open for ever, and a directory was read as an
+// empty first line.
+TEST_F(PasswordFile, AFifoWithoutAWriterAndADirectoryAreRefusedAtOnce) {
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {fifo, fifo + ": cannot read the password file: nothing writes to this FIFO"},
+        {dir_, dir_ + ": cannot read the password file: it is a directory"},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(2);
+            PasswordKey key;
+            std::string error;
+            const bool refused = !read_password_file(c.path, &key, &error) && error == c.error;
+            if (!refused) std::fprintf(stderr, "%s\n", error.c_str());
+            _exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << ": " << status;
+    }
+}
+
+TEST_F(PasswordFile, AFifoWithAWriterIsReadAsAPipeIs) {
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int handle = open(fifo.c_str(), O_WRONLY);
+        usleep(100000);  // the reader finds the writer there before any byte
+        const bool written = handle >= 0 && write(handle, "swordfish\n", 10) == 10;
+        _exit(written ? 0 : 1);
+    }
+    // The writer's open waits for this reader; a reader opening first finds no writer yet.
+    const int reader = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    PasswordKey key;
+    std::string error;
+    EXPECT_TRUE(read_password_file(fifo, &key, &error)) << error;
+    close(reader);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    std::uint8_t nonce[kNonceBytes] = {3};
+    std::uint8_t proof[kProofBytes];
+    prove(key, nonce, proof);
+    EXPECT_TRUE(proof_matches(password_key("swordfish"), nonce, proof));
 }
 
 }  // namespace

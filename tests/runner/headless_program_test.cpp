@@ -87,8 +87,9 @@ class HeadlessProgram : public ::testing::Test {
         if (child == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
             if (file_size_limit != RLIM_INFINITY) {
-                // A write past the limit then fails with EFBIG instead of ending the program.
-                signal(SIGXFSZ, SIG_IGN);
+                // The program itself must keep a write past the limit from ending it by
+                // SIGXFSZ, so that the write fails with EFBIG and is reported.
+                signal(SIGXFSZ, SIG_DFL);
                 const struct rlimit limit = {file_size_limit, file_size_limit};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             }
@@ -439,15 +440,43 @@ const Refusal kRefusals[] = {
     {"TraceOverTheKeyScript",
      {"--keys", "keys.txt", "--trace", "keys.txt"},
      "1 q\n",
-     "--trace keys.txt is the key script keys.txt, which it would overwrite"},
+     "--trace keys.txt is the same file as --keys keys.txt, which it would overwrite"},
     {"ShotOverTheKeyScript",
      {"--keys", "keys.txt", "--shot", "1:./keys.txt"},
      "1 q\n",
-     "--shot ./keys.txt is the key script keys.txt, which it would overwrite"},
+     "--shot ./keys.txt is the same file as --keys keys.txt, which it would overwrite"},
     {"PictureOverTheKeyScript",
      {"--keys", "keys.txt", "--picture", "3:keys.txt"},
      "1 q\n",
-     "--picture keys.txt is the key script keys.txt, which it would overwrite"},
+     "--picture keys.txt is the same file as --keys keys.txt, which it would overwrite"},
+    {"ShotOverTheTrace",
+     {"--trace", "s.csv", "--shot", "3:s.csv"},
+     nullptr,
+     "--shot s.csv is the same file as --trace s.csv"},
+    {"PictureOverAShotThroughAnotherName",
+     {"--shot", "1:a.png", "--picture", "2:./a.png"},
+     nullptr,
+     "--picture ./a.png is the same file as --shot a.png"},
+    {"StateOverTheKeyScript",
+     {"--keys", "keys.txt", "--save-state", "1:./keys.txt"},
+     "1 q\n",
+     "--save-state ./keys.txt is the same file as --keys keys.txt, which it would overwrite"},
+    {"TraceOverTheLoadedState",
+     {"--load-state", "keys.txt", "--trace", "keys.txt"},
+     "1 q\n",
+     "--trace keys.txt is the same file as --load-state keys.txt, which it would overwrite"},
+    {"StateOverAShot",
+     {"--shot", "2:a.png", "--save-state", "2:a.png"},
+     nullptr,
+     "--save-state a.png is the same file as --shot a.png"},
+    {"ShotOverADataFile",
+     {"--shot", "1:creator"},
+     nullptr,
+     "--shot creator is the same file as the data file creator, which it would overwrite"},
+    {"ALoneCarriageReturnIsRefused",
+     {"--keys", "keys.txt"},
+     "1 q\r2 w\r",
+     "keys.txt:1: a carriage return inside the line"},
     {"MissingKeyFile", {"--keys", "none.txt"}, nullptr, "none.txt"},
     {"MalformedKeyLine", {"--keys", "keys.txt"}, "1 q\n2 qq\n", "keys.txt:2:"},
     {"UnwritableTrace", {"--trace", "no/such/dir/t.csv"}, nullptr, "no/such/dir/t.csv"},
@@ -471,6 +500,37 @@ TEST_P(HeadlessRefusals, StopWithStatusTwoBeforeAnythingStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessProgram, MessagesShowTheBytesOfTheInputEscaped) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"terminal control sequences", "1 \x1b]0;PWNED\x07\x1b[2J\n",
+         "keys.txt:1: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J' (a single printable"},
+        {"a NUL byte", std::string("1 a\0b\n", 7), "unknown key 'a\\x00b' (a single printable"},
+        {"a byte order mark inside a line", "1 \xEF\xBB\xBFq\n", "unknown key '\\u{FEFF}q'"},
+        {"a byte that is not UTF-8", "x\xFF 1\n", "not 'x\\xff'"},
+    };
+    for (const Case& c : cases) {
+        keys(c.script);
+        const Result r = run({"--keys", "keys.txt"});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find_first_of(std::string("\x1b\x07\0\xEF\xFF", 5)), std::string::npos)
+            << c.name << ": " << r.err;
+    }
+}
+
+TEST_F(HeadlessProgram, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    keys(
+        "\xEF\xBB\xBF"
+        "1 q\n");
+    const Result r = run({"--keys", "keys.txt", "--frames", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
 
 TEST_F(HeadlessProgram, AShotThatCannotBeWrittenFailsTheRun) {
     const Result r = run({"--frames", "2", "--shot", "1:no/such/dir/s.raw"});
@@ -517,7 +577,9 @@ TEST_F(HeadlessProgram, KeyScriptsThatCannotBeReadWholeAreRefused) {
 
 // A shot or a trace that cannot be written whole (the disk full) leaves an older file of
 // its name as it was, and no part of the new one (before, the raw shot and the trace
-// were written in place: the older file was lost and a part of the new one left).
+// were written in place: the older file was lost and a part of the new one left). The limit
+// reaches the program with SIGXFSZ at its default, which the program must ignore itself
+// (before, the signal ended it without a report and left its temporary file).
 TEST_F(HeadlessProgram, OutputsThatCannotBeWrittenWholeLeaveTheOlderFiles) {
     constexpr rlim_t kRoom = 100000;  // less than a shot of 640 x 400 or the trace
     write_file(path("s.raw"), "old shot");

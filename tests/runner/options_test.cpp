@@ -55,9 +55,17 @@ TEST(RunnerOptions, NothingGivenMeansNoScriptNoTraceAndNoFrameLimit) {
     EXPECT_TRUE(options.pictures.empty());
 }
 
-TEST(RunnerOptions, ADashArgumentGoesToTheGame) {
-    const Options options = parsed({"-h"});
+TEST(RunnerOptions, ADashArgumentAfterTheEndOfTheOptionsGoesToTheGame) {
+    const Options options = parsed({"--", "-h"});
     EXPECT_EQ(options.game_argument, "-h");
+    EXPECT_FALSE(options.help);
+    EXPECT_EQ(parsed({"--", "--keys"}).game_argument, "--keys");
+    EXPECT_EQ(parsed({"--frames", "2", "--", "17"}).game_argument, "17");
+}
+
+TEST(RunnerOptions, DashHAsksForTheUsageAsHelpDoes) {
+    EXPECT_TRUE(parsed({"-h"}).help);
+    EXPECT_TRUE(parsed({"17", "--help"}).help);
 }
 
 struct BadCase {
