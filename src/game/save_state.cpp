@@ -53,107 +53,67 @@ std::size_t used_length(const std::uint8_t* bytes, std::size_t size) {
 // of its words and the sum of those sums (Fletcher's scheme, wrapping at 2^64), so that a
 // changed byte and words moved within the run both show; the lanes are mixed into one value at
 // the end. The bytes go in 64-byte blocks, the last one filled up with zeros, two lanes to a
-// vector of the compiler's: a state is checked about as fast as it is copied, and while it is
-// copied. It finds damage; what a state holds is checked field by field besides.
-class Checksum {
-  public:
-    void add(const std::uint8_t* bytes, std::size_t size) { copy_and_add(nullptr, bytes, size); }
+// vector of the compiler's, so that a state is checked faster than it is copied. It finds
+// damage; what a state holds is checked field by field besides.
+using Lanes = std::uint64_t __attribute__((vector_size(16)));
+constexpr int kVectors = 4;
+constexpr std::size_t kChecksumBlock = kVectors * sizeof(Lanes);
 
-    // Adds size bytes from `from`, copying them to `to` too unless it is null.
-    void copy_and_add(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
-        total_ += size;
-        if (pending_ > 0) {
-            const std::size_t taken = std::min(size, kBlock - pending_);
-            std::memcpy(block_ + pending_, from, taken);
-            if (to != nullptr) std::memcpy(to, from, taken);
-            pending_ += taken;
-            from += taken;
-            size -= taken;
-            if (to != nullptr) to += taken;
-            if (pending_ < kBlock) return;
-            add_block(block_);
-            pending_ = 0;
-        }
-        // Each block is loaded once, into the lanes, and stored from them; the sums stay in
-        // locals, which the stores cannot reach.
-        Lanes sums[kVectors], sums_of_sums[kVectors];
-        std::memcpy(sums, sums_, sizeof sums);
-        std::memcpy(sums_of_sums, sums_of_sums_, sizeof sums_of_sums);
-        for (; size >= kBlock; size -= kBlock, from += kBlock) {
-            Lanes words[kVectors];
-            std::memcpy(words, from, kBlock);
+struct ChecksumLanes {
+    Lanes sums[kVectors] = {};
+    Lanes sums_of_sums[kVectors] = {};
+
+    // Adds `blocks` whole blocks. The sums are worked in locals: the bytes, which may alias
+    // anything, are then read without the sums stored before each read.
+    void add(const std::uint8_t* bytes, std::size_t blocks) {
+        Lanes s[kVectors], q[kVectors];
+        std::memcpy(s, sums, sizeof s);
+        std::memcpy(q, sums_of_sums, sizeof q);
+        // Each vector is loaded by itself, straight into a register.
+        for (std::size_t b = 0; b < blocks; ++b, bytes += kChecksumBlock) {
             for (int v = 0; v < kVectors; ++v) {
-                sums[v] += words[v];
-                sums_of_sums[v] += sums[v];
-            }
-            if (to != nullptr) {
-                std::memcpy(to, words, kBlock);
-                to += kBlock;
+                Lanes words;
+                std::memcpy(&words, bytes + v * sizeof(Lanes), sizeof(Lanes));
+                s[v] += words;
+                q[v] += s[v];
             }
         }
-        std::memcpy(sums_, sums, sizeof sums);
-        std::memcpy(sums_of_sums_, sums_of_sums, sizeof sums_of_sums);
-        std::memcpy(block_, from, size);
-        if (to != nullptr) std::memcpy(to, from, size);
-        pending_ = size;
+        std::memcpy(sums, s, sizeof s);
+        std::memcpy(sums_of_sums, q, sizeof q);
     }
-
-    std::uint64_t finish() {
-        std::memset(block_ + pending_, 0, kBlock - pending_);
-        add_block(block_);
-        constexpr std::uint64_t kMixA = 0x9E3779B97F4A7C15u, kMixB = 0xC2B2AE3D27D4EB4Fu;
-        std::uint64_t mixed = total_;
-        for (int v = 0; v < kVectors; ++v) {
-            for (int lane = 0; lane < 2; ++lane) {
-                mixed = (mixed ^ sums_[v][lane]) * kMixA;
-                mixed = (mixed ^ sums_of_sums_[v][lane]) * kMixB;
-            }
-        }
-        return mixed ^ (mixed >> 29);
-    }
-
-  private:
-    using Lanes = std::uint64_t __attribute__((vector_size(16)));
-    static constexpr int kVectors = 4;
-    static constexpr std::size_t kBlock = 64;
-    static_assert(kVectors * sizeof(Lanes) == kBlock, "a block fills every lane once");
-
-    void add_block(const std::uint8_t* block) {
-        Lanes words[kVectors];
-        std::memcpy(words, block, kBlock);
-        for (int v = 0; v < kVectors; ++v) {
-            sums_[v] += words[v];
-            sums_of_sums_[v] += sums_[v];
-        }
-    }
-
-    Lanes sums_[kVectors] = {};
-    Lanes sums_of_sums_[kVectors] = {};
-    std::uint8_t block_[kBlock] = {};
-    std::size_t pending_ = 0;
-    std::uint64_t total_ = 0;
 };
 
-// A state's checksum: its body's (streamed while it is written) mixed with its header's.
+std::uint64_t checksum_of(const std::uint8_t* bytes, std::size_t size) {
+    ChecksumLanes lanes;
+    const std::size_t whole = size / kChecksumBlock;
+    lanes.add(bytes, whole);
+    std::uint8_t tail[kChecksumBlock] = {};
+    std::memcpy(tail, bytes + whole * kChecksumBlock, size - whole * kChecksumBlock);
+    lanes.add(tail, 1);
+    constexpr std::uint64_t kMixA = 0x9E3779B97F4A7C15u, kMixB = 0xC2B2AE3D27D4EB4Fu;
+    std::uint64_t mixed = size;
+    for (int v = 0; v < kVectors; ++v) {
+        for (int lane = 0; lane < 2; ++lane) {
+            mixed = (mixed ^ lanes.sums[v][lane]) * kMixA;
+            mixed = (mixed ^ lanes.sums_of_sums[v][lane]) * kMixB;
+        }
+    }
+    return mixed ^ (mixed >> 29);
+}
+
+// A state's checksum: its body's mixed with its header's.
 std::uint64_t combined_checksum(std::uint64_t header, std::uint64_t body) {
     return (header ^ (body >> 31 | body << 33)) * 0xD6E8FEB86659FD93u ^ body;
 }
 
-std::uint64_t checksum_of(const std::uint8_t* bytes, std::size_t size) {
-    Checksum sum;
-    sum.add(bytes, size);
-    return sum.finish();
-}
-
 // Writes into out from position `at` on, over what it holds and growing it where it must: a
-// vector that held a state before holds the next without being filled first. The bytes
-// written are added to the checksum as they are copied.
+// vector that held a state before holds the next without being filled first.
 class Writer {
   public:
     Writer(std::vector<std::uint8_t>* out, std::size_t at) : out_(out), at_(at) {}
     void bytes(const void* data, std::size_t size) {
         room_for(size);
-        sum_.copy_and_add(out_->data() + at_, static_cast<const std::uint8_t*>(data), size);
+        std::memcpy(out_->data() + at_, data, size);
         at_ += size;
     }
     void number(std::uint64_t value, int size) {
@@ -199,7 +159,6 @@ class Writer {
         }
     }
     std::size_t written() const { return at_; }
-    std::uint64_t checksum() { return sum_.finish(); }
 
   private:
     void room_for(std::size_t size) {
@@ -208,7 +167,6 @@ class Writer {
 
     std::vector<std::uint8_t>* out_;
     std::size_t at_;
-    Checksum sum_;
 };
 
 // Reads with every length checked; once a read fails, every later read fails too.
@@ -682,7 +640,8 @@ bool save_state(std::vector<std::uint8_t>* bytes, std::string* error) {
     for (int i = 0; i < 8; ++i)
         (*bytes)[length_at + i] = static_cast<std::uint8_t>(body_length >> (8 * i));
     const std::uint64_t sum =
-        combined_checksum(checksum_of(bytes->data(), body_at), body.checksum());
+        combined_checksum(checksum_of(bytes->data(), body_at),
+                          checksum_of(bytes->data() + body_at, body.written() - body_at));
     Writer end(bytes, body.written());
     end.u64(sum);
     bytes->resize(end.written());
