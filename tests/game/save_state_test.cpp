@@ -87,6 +87,42 @@ TEST_F(SaveState, ALoadGivesBackTheGameAsSaved) {
     EXPECT_TRUE(again == state) << "saved again, the state is the same bytes";
 }
 
+// The worms after each of `steps` steps from where the core is; no keys are typed, so the
+// worms go straight until the rounds end at the border.
+std::vector<std::uint8_t> worms_over(int steps) {
+    std::vector<std::uint8_t> worms;
+    for (int step = 0; step < steps; ++step) {
+        game::advance();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(player);
+        worms.insert(worms.end(), bytes, bytes + sizeof player);
+        worms.push_back(static_cast<std::uint8_t>(game::core.screen));
+    }
+    return worms;
+}
+
+// A state saved on the title screen or a score screen, where the core waits, plays on as the
+// game did.
+TEST_F(SaveState, StatesOfTheScreensThatWaitPlayOnAsTheGameDid) {
+    game::end_game();
+    for (const game::Screen screen : {game::Screen::kTitle, game::Screen::kScoreScreen}) {
+        SCOPED_TRACE(static_cast<int>(screen));
+        game::start_game("25");
+        int steps = 0;
+        while (game::core.screen != screen && steps++ < 5000) game::advance();
+        ASSERT_EQ(game::core.screen, screen);
+        std::vector<std::uint8_t> state;
+        std::string error;
+        ASSERT_TRUE(game::save_state(&state, &error)) << error;
+        const std::vector<std::uint8_t> played = worms_over(600);
+        const Snapshot after = snapshot();
+        ASSERT_TRUE(game::load_state(state.data(), state.size(), &error)) << error;
+        EXPECT_EQ(game::core.screen, screen);
+        EXPECT_TRUE(worms_over(600) == played);
+        EXPECT_TRUE(snapshot() == after);
+        game::end_game();
+    }
+}
+
 TEST_F(SaveState, AnImageOfTheProgramsOwnCannotBeSaved) {
     static std::uint8_t block[] = {1, 0, 1, 0, 5};
     obj[7] = block;
