@@ -134,62 +134,15 @@ struct Parser {
         return false;
     }
 
-    bool take_port(const std::string& value, int least, int* port) {
-        if (parse_bounded(value, 65535, port) && *port >= least) return true;
-        return fail("'" + value + "' is not a UDP port, " + std::to_string(least) + " to 65535");
-    }
-
-    // HOST or HOST:PORT; the port is the usual one when not named.
-    bool take_address(const std::string& name, const std::string& value) {
-        const std::size_t colon = value.rfind(':');
-        options->address = value.substr(0, colon);
-        options->port = netplay::kDefaultPort;
-        if (options->address.empty()) return fail(name + " needs a host, not '" + value + "'");
-        return colon == std::string::npos || take_port(value.substr(colon + 1), 1, &options->port);
-    }
-
-    bool take_netplay_value(const std::string& name, const std::string& value) {
-        if (name == "--host") return take_port(value, 0, &options->port);
-        if (name == "--join" || name == "--watch") {
-            (name == "--join" ? options->join : options->watch) = true;
-            return take_address(name, value);
-        }
-        if (name == "--worms") {
-            return netplay::parse_worm_list(value, &options->worms, error);
-        }
-        if (name == "--local-players") {
-            if (parse_bounded(value, netplay::kMaxWorms, &options->local_players)) return true;
-            return fail("--local-players takes 0 to 8, not '" + value + "'");
-        }
-        if (name == "--input-delay") {
-            if (parse_bounded(value, netplay::kMaxInputDelay, &options->input_delay) &&
-                options->input_delay >= 1) {
-                return true;
-            }
-            return fail("--input-delay takes 1 to " + std::to_string(netplay::kMaxInputDelay) +
-                        " frames, not '" + value + "'");
-        }
-        if (value.empty()) return fail(name + " needs a file name");
-        options->password_file = value;
-        return true;
-    }
-
     bool take_value(const std::string& name, const std::string& value) {
-        if (name == "--password") {
-            return fail(
-                "--password would show the password to every user of this computer; put it "
-                "in a file and give --password-file FILE");
-        }
+        if (netplay::is_shared_netplay_option(name))
+            return netplay::take_netplay_option(name, value, options, error);
         if (name == "--vsync") {
             if (value == "on" || value == "off") {
                 options->vsync = value == "on";
                 return true;
             }
             return fail("--vsync takes on or off, not '" + value + "'");
-        }
-        if (name != "--record" && name != "--replay" && name != "--repeat" &&
-            name != "--first-to") {
-            return take_netplay_value(name, value);
         }
         if (name == "--repeat") {
             if (parse_repeat(value, options)) return true;
@@ -262,16 +215,10 @@ struct Parser {
     }
 
     bool check_netplay() {
-        const int places = options->host + options->join + options->watch;
-        if (places == 0) {
-            for (const char* name :
-                 {"--worms", "--local-players", "--input-delay", "--password-file"}) {
-                if (given(name))
-                    return fail(std::string(name) + " is for --host, --join or --watch");
-            }
-            return true;
-        }
-        if (places > 1) return fail("give one of --host, --join and --watch");
+        const char* argument =
+            options->has_game_argument ? options->game_argument.c_str() : nullptr;
+        if (!netplay::check_netplay_options(*options, argument, error)) return false;
+        if (!options->netplay()) return true;
         if (options->classic) {
             return fail(
                 "--classic cannot be used with --host, --join or --watch: playing "
@@ -279,17 +226,6 @@ struct Parser {
         }
         if (!options->replay_file.empty()) return fail("--replay cannot be used across machines");
         if (given("--first-to")) return fail("--first-to cannot be used across machines");
-        if (!options->host && options->has_game_argument) {
-            return fail("the game's argument comes from the host, not '" + options->game_argument +
-                        "'");
-        }
-        if (!options->host && given("--input-delay")) return fail("--input-delay is for the host");
-        if (options->watch && (given("--worms") || given("--local-players"))) {
-            return fail("a watcher steers no worms: no --worms or --local-players");
-        }
-        if (given("--worms") && given("--local-players")) {
-            return fail("give --worms or --local-players, not both");
-        }
         return true;
     }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "netplay/netplay_options.h"
+
 namespace frontend {
 
 // Held steering keys repeat after this long, then every this many frames.
@@ -16,7 +18,8 @@ constexpr int kMaxRepeatPeriodFrames = 350;
 
 constexpr int kMaxFirstTo = 9999;
 
-struct Options {
+// The shared options of a game across machines are the netplay ones.
+struct Options : netplay::NetplayOptions {
     bool has_game_argument = false;
     std::string game_argument;  // handed to the game as its one argument
     bool classic = false;       // the game alone, as without a front end
@@ -28,18 +31,6 @@ struct Options {
     bool vsync = true;  // pictures shown at the display's refreshes, where the window can
     bool help = false;
     bool version = false;
-    // Across machines: one of hosting, joining and watching, or none.
-    bool host = false;
-    bool join = false;
-    bool watch = false;
-    int port = 0;               // the host's port: listened on, or reached
-    std::string address;        // joining or watching: the host's name or address
-    std::uint8_t worms = 0;     // --worms: bit n for worm n + 1; 0: not given
-    int local_players = -1;     // --local-players; -1: not given
-    int input_delay = 0;        // --input-delay in frames; 0: chosen at the start
-    std::string password_file;  // empty: no password
-
-    bool netplay() const { return host || join || watch; }
 };
 
 // Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]

@@ -14,6 +14,7 @@
 #include "netplay/digests.h"
 #include "netplay/frame_driver.h"
 #include "netplay/lockstep.h"
+#include "netplay/netplay_options.h"
 #include "netplay/session.h"
 #include "runner/headless_run.h"
 #include "runner/key_script.h"
@@ -41,120 +42,47 @@ const char* const kNetplayUsage =
     "  --mismatch-keys FILE where the merged keys go if the machines' states differ\n"
     "  Besides: --keys, --trace, --shot as above, and --frames on the host.\n";
 
-struct NetplayOptions {
-    bool host = false;
-    bool watch = false;
-    std::string address;  // joiner: the host's name or address
-    int port = -1;
+// The shared options, and those of the headless machine alone.
+struct HeadlessOptions : NetplayOptions {
     int peers = -1;
-    std::uint8_t worms = 0;
-    int local_players = -1;
-    int input_delay = 0;
-    std::string password_file;
     std::string record_file;
     std::string mismatch_file;
 };
 
 bool is_netplay_option(const std::string& name) {
-    static const char* const kNames[] = {"--host",        "--peers",         "--join",
-                                         "--watch",       "--worms",         "--local-players",
-                                         "--input-delay", "--password-file", "--password",
-                                         "--record",      "--mismatch-keys"};
-    for (const char* known : kNames) {
-        if (name == known) return true;
-    }
-    return false;
+    return is_shared_netplay_option(name) || name == "--peers" || name == "--record" ||
+           name == "--mismatch-keys";
 }
 
 std::string option_name(const std::string& argument) {
     return argument.substr(0, argument.find('='));
 }
 
-bool parse_number(const std::string& text, int least, int most, int* value) {
-    if (text.empty() || text.size() > 6) return false;
-    int number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < least || number > most) return false;
-    *value = number;
-    return true;
-}
-
-bool parse_host_port(const std::string& text, NetplayOptions* options, std::string* error) {
-    const auto colon = text.rfind(':');
-    options->address = text.substr(0, colon);
-    options->port = kDefaultPort;
-    if (colon != std::string::npos &&
-        !parse_number(text.substr(colon + 1), 1, 65535, &options->port)) {
-        *error = "'" + text + "' wants the form HOST:PORT with a port from 1 to 65535";
-        return false;
-    }
-    if (options->address.empty()) {
-        *error = "'" + text + "' names no host";
-        return false;
-    }
-    return true;
-}
-
-bool set_netplay_option(const std::string& name, const std::string& value, NetplayOptions* options,
+bool set_netplay_option(const std::string& name, const std::string& value, HeadlessOptions* options,
                         std::string* error) {
-    if (name == "--password") {
-        *error =
-            "--password would show the password to every user of this computer; put it in a "
-            "file and give --password-file FILE";
-        return false;
-    }
-    if (name == "--host") {
-        options->host = true;
-        if (!parse_number(value, 0, 65535, &options->port)) {
-            *error = "--host wants a UDP port, 0 to 65535 (0: any free port), not '" + value + "'";
-            return false;
-        }
-        return true;
-    }
-    if (name == "--join" || name == "--watch") {
-        options->watch = name == "--watch";
-        return parse_host_port(value, options, error);
-    }
+    if (is_shared_netplay_option(name)) return take_netplay_option(name, value, options, error);
     if (name == "--peers") {
-        if (!parse_number(value, 1, kMaxMachines - 1, &options->peers)) {
-            *error = "--peers wants a number of machines, 1 to " +
+        const bool digits = !value.empty() && value.size() <= 2 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        const int peers = digits ? std::stoi(value) : 0;
+        if (peers < 1 || peers > kMaxMachines - 1) {
+            *error = "--peers takes a number of machines, 1 to " +
                      std::to_string(kMaxMachines - 1) + ", not '" + value + "'";
             return false;
         }
+        options->peers = peers;
         return true;
     }
-    if (name == "--worms") return parse_worm_list(value, &options->worms, error);
-    if (name == "--local-players") {
-        if (!parse_number(value, 0, kMaxWorms, &options->local_players)) {
-            *error = "--local-players wants 0 to 8, not '" + value + "'";
-            return false;
-        }
-        return true;
-    }
-    if (name == "--input-delay") {
-        if (!parse_number(value, 1, kMaxInputDelay, &options->input_delay)) {
-            *error = "--input-delay wants 1 to " + std::to_string(kMaxInputDelay) +
-                     " frames, not '" + value + "'";
-            return false;
-        }
-        return true;
-    }
-    std::string* file = name == "--password-file" ? &options->password_file
-                        : name == "--record"      ? &options->record_file
-                                                  : &options->mismatch_file;
     if (value.empty()) {
-        *error = name + " wants a file name";
+        *error = name + " needs a file name";
         return false;
     }
-    *file = value;
+    (name == "--record" ? options->record_file : options->mismatch_file) = value;
     return true;
 }
 
 // Splits the command line into the netplay options and the runner's own.
-bool split_arguments(int argc, const char* const* argv, NetplayOptions* options,
+bool split_arguments(int argc, const char* const* argv, HeadlessOptions* options,
                      std::vector<const char*>* rest, std::string* error) {
     rest->push_back(argv[0]);
     int places = 0;  // --host, --join and --watch given
@@ -190,23 +118,16 @@ bool split_arguments(int argc, const char* const* argv, NetplayOptions* options,
     return true;
 }
 
-bool check_combination(const NetplayOptions& net, const runner::Options& run, std::string* error) {
+bool check_combination(const HeadlessOptions& net, const runner::Options& run, std::string* error) {
+    const char* argument = run.has_game_argument ? run.game_argument.c_str() : nullptr;
+    if (!check_netplay_options(net, argument, error)) return false;
     const bool joiner = !net.host;
     if (net.host && net.peers < 0) {
         *error = "--host wants --peers N: how many machines to wait for";
-        return false;
-    }
-    if (joiner && net.peers >= 0) *error = "--peers is for the host";
-    if (joiner && net.input_delay > 0) *error = "--input-delay is for the host";
-    if (joiner && run.has_game_argument) {
-        *error = "the game's argument comes from the host, not '" + run.game_argument + "'";
-    }
-    if (joiner && run.frames >= 0) *error = "--frames comes from the host";
-    if (net.watch && (net.worms != 0 || net.local_players >= 0)) {
-        *error = "a watcher steers no worms: no --worms or --local-players";
-    }
-    if (net.worms != 0 && net.local_players >= 0) {
-        *error = "give --worms or --local-players, not both";
+    } else if (joiner && net.peers >= 0) {
+        *error = "--peers is for the host";
+    } else if (joiner && run.frames >= 0) {
+        *error = "--frames comes from the host";
     }
     return error->empty();
 }
@@ -222,7 +143,7 @@ struct Machine {
     GameStart game;
     std::uint8_t worms = 0;
     bool player = true;
-    NetplayOptions options;
+    HeadlessOptions options;
     std::string game_argument;
     std::unique_ptr<FrameDriver> driver;  // once the game has begun
 };
@@ -312,12 +233,12 @@ std::string game_argument(int mode, int players) {
            std::string(1, static_cast<char>('0' + players));
 }
 
-std::vector<files::NamedFile> netplay_inputs(const NetplayOptions& options) {
+std::vector<files::NamedFile> netplay_inputs(const HeadlessOptions& options) {
     if (options.password_file.empty()) return {};
     return {{"--password-file", options.password_file}};
 }
 
-std::vector<files::NamedFile> netplay_outputs(const NetplayOptions& options) {
+std::vector<files::NamedFile> netplay_outputs(const HeadlessOptions& options) {
     std::vector<files::NamedFile> outputs;
     if (!options.record_file.empty()) outputs.push_back({"--record", options.record_file});
     if (!options.mismatch_file.empty())
@@ -341,7 +262,7 @@ bool wants_netplay(int argc, const char* const* argv) {
 }
 
 int run_headless_netplay(int argc, const char* const* argv) {
-    NetplayOptions net;
+    HeadlessOptions net;
     std::vector<const char*> rest;
     std::string error;
     if (!split_arguments(argc, argv, &net, &rest, &error)) return refuse(error);
