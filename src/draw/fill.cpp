@@ -488,8 +488,7 @@ void take_lines_up(const Grid& grid, Pending& p, int x, int from, int end) {
 // last neighbour: only the one to the right may be pushed on the way. Stops at the pixel
 // whose test does otherwise, untested. A walk never tests a pixel it has painted, so the
 // whole walk is found from the bits as they were at its start.
-void walk_down(const Grid& grid, Pending& p, int x, int& y) {
-    std::uint64_t* own = column(grid, x);
+void walk_down(const Grid& grid, Pending& p, int x, int& y, std::uint64_t* own) {
     const int start = bit_of(y);
     const int end = bit_of(grid.height) + 1;
     // The first pixel with its left neighbour in the region or its lower one not.
@@ -502,8 +501,7 @@ void walk_down(const Grid& grid, Pending& p, int x, int& y) {
 
 // Walks up from (x, y), reached from below, while each test finds the pixel above: the
 // ones to the right and to the left may be pushed on the way, in that order.
-void walk_up(const Grid& grid, Pending& p, int x, int& y) {
-    std::uint64_t* own = column(grid, x);
+void walk_up(const Grid& grid, Pending& p, int x, int& y, std::uint64_t* own) {
     std::uint64_t* left = own - grid.per_column;
     std::uint64_t* right = own + grid.per_column;
     const int start = bit_of(y);
@@ -532,7 +530,7 @@ constexpr int kRight = 1, kBelow = 2, kLeft = 4, kAbove = 8;
 // One test with the neighbours of found in the region (not 0): all are painted, all but
 // the last are pushed, and the last becomes the pixel tested next.
 template <int found>
-Heading take_neighbours(const Grid& grid, Pending& p, int& x, int& y) {
+Heading take_neighbours(const Grid& grid, Pending& p, int& x, int& y, std::uint64_t*& own) {
     constexpr int last = (found & kAbove)   ? kUpward
                          : (found & kLeft)  ? kLeftward
                          : (found & kBelow) ? kDownward
@@ -540,7 +538,6 @@ Heading take_neighbours(const Grid& grid, Pending& p, int& x, int& y) {
     if ((found & kRight) && last != kRightward) push(p, x + 1, y);
     if ((found & kBelow) && last != kDownward) push(p, x, y + 1);
     if ((found & kLeft) && last != kLeftward) push(p, x - 1, y);
-    std::uint64_t* own = column(grid, x);
     const int bit = bit_of(y);
     if (found & kRight) clear_bit(own + grid.per_column, bit);
     if (found & kBelow) clear_bit(own, bit + 1);
@@ -548,11 +545,11 @@ Heading take_neighbours(const Grid& grid, Pending& p, int& x, int& y) {
     if (found & kAbove) clear_bit(own, bit - 1);
     x += kStepX[last];
     y += kStepY[last];
+    own += kStepX[last] * grid.per_column;
     return static_cast<Heading>(last + 1);
 }
 
-int neighbours_found(const Grid& grid, int x, int y) {
-    const std::uint64_t* own = column(grid, x);
+int neighbours_found(const Grid& grid, int y, const std::uint64_t* own) {
     const int bit = bit_of(y);
     return bit_set(own + grid.per_column, bit) * kRight | bit_set(own, bit + 1) * kBelow |
            bit_set(own - grid.per_column, bit) * kLeft | bit_set(own, bit - 1) * kAbove;
@@ -565,64 +562,66 @@ int neighbours_found(const Grid& grid, int x, int y) {
 void run_fill(const Grid& grid, Pending& pending, int x, int y, int& high_water) {
     Pending p = pending;
     Heading heading = kPopped;
+    std::uint64_t* own = column(grid, x);  // the column of the pixel tested
     for (;;) {
         if (heading == kMovingDown)
-            walk_down(grid, p, x, y);
+            walk_down(grid, p, x, y, own);
         else if (heading == kMovingUp)
-            walk_up(grid, p, x, y);
-        switch (neighbours_found(grid, x, y)) {
+            walk_up(grid, p, x, y, own);
+        switch (neighbours_found(grid, y, own)) {
             case 0:
                 if (p.total + 1 > high_water) high_water = p.total + 1;
                 if (!pop_until_neighbours(grid, p, x, y)) {
                     pending = p;
                     return;
                 }
+                own = column(grid, x);
                 heading = kPopped;
                 break;
             case 1:
-                heading = take_neighbours<1>(grid, p, x, y);
+                heading = take_neighbours<1>(grid, p, x, y, own);
                 break;
             case 2:
-                heading = take_neighbours<2>(grid, p, x, y);
+                heading = take_neighbours<2>(grid, p, x, y, own);
                 break;
             case 3:
-                heading = take_neighbours<3>(grid, p, x, y);
+                heading = take_neighbours<3>(grid, p, x, y, own);
                 break;
             case 4:
-                heading = take_neighbours<4>(grid, p, x, y);
+                heading = take_neighbours<4>(grid, p, x, y, own);
                 break;
             case 5:
-                heading = take_neighbours<5>(grid, p, x, y);
+                heading = take_neighbours<5>(grid, p, x, y, own);
                 break;
             case 6:
-                heading = take_neighbours<6>(grid, p, x, y);
+                heading = take_neighbours<6>(grid, p, x, y, own);
                 break;
             case 7:
-                heading = take_neighbours<7>(grid, p, x, y);
+                heading = take_neighbours<7>(grid, p, x, y, own);
                 break;
             case 8:
-                heading = take_neighbours<8>(grid, p, x, y);
+                heading = take_neighbours<8>(grid, p, x, y, own);
                 break;
             case 9:
-                heading = take_neighbours<9>(grid, p, x, y);
+                heading = take_neighbours<9>(grid, p, x, y, own);
                 break;
             case 10:
-                heading = take_neighbours<10>(grid, p, x, y);
+                heading = take_neighbours<10>(grid, p, x, y, own);
                 break;
             case 11:
-                heading = take_neighbours<11>(grid, p, x, y);
+                heading = take_neighbours<11>(grid, p, x, y, own);
                 break;
             case 12:
-                heading = take_neighbours<12>(grid, p, x, y);
+                heading = take_neighbours<12>(grid, p, x, y, own);
                 break;
             case 13:
-                heading = take_neighbours<13>(grid, p, x, y);
+                heading = take_neighbours<13>(grid, p, x, y, own);
                 break;
             case 14:
-                heading = take_neighbours<14>(grid, p, x, y);
+                heading = take_neighbours<14>(grid, p, x, y, own);
                 break;
             default:
-                heading = take_neighbours<15>(grid, p, x, y);
+                heading = take_neighbours<15>(grid, p, x, y, own);
                 break;
         }
     }
