@@ -36,8 +36,8 @@ std::uint8_t sc;
 
 namespace {
 
-// The grid's bytes are read as the bits of its words in memory order.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the fill's grid is little-endian");
+// Eight pixels loaded as one word hold pixel x + c in its byte c.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the fill reads pixels little-endian");
 
 // Entries each stack has room for during a fill; 0 outside one.
 int stack_room;
@@ -66,7 +66,8 @@ bool on_picture(int x, int y) {
 // Column x's bits start at words + (x + 1) * per_column; row y is its bit y + kTopRows.
 // The bits of the rows above and below the picture, and the columns left and right of it
 // (-1 and width), stay clear: a neighbour beyond the picture's edge is never in the region.
-constexpr int kTopRows = 8;
+constexpr int kTopRows =
+    64;  // a word, so that each word of a column holds 64 rows from a multiple of 64
 
 struct Grid {
     std::uint64_t* words;
@@ -299,12 +300,14 @@ void push_line(Pending& p, int x, int y, int n, int direction) {
     p.total += n - 1;
 }
 
-// ---- From the picture to the grid and back, eight rows of eight pixels at a time
+// ---- From the picture to the grid and back, a band of 64 rows at a time
 
-constexpr std::uint64_t kLowBits = 0x0101010101010101;
-constexpr std::uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7F;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr int kBand = 64;  // the rows of a grid word
 constexpr int kTile = 8;
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+
+// Sixteen pixels, compared at once where the machine has vectors of bytes.
+typedef std::uint8_t Sixteen __attribute__((vector_size(16)));
 
 std::uint64_t load_eight(const std::uint8_t* pixels) {
     std::uint64_t eight;
@@ -316,85 +319,118 @@ void store_eight(std::uint8_t* pixels, std::uint64_t eight) {
     std::memcpy(pixels, &eight, sizeof eight);
 }
 
-// 1 in each byte of the eight pixels that holds the colour repeated in colours, 0 in the
-// others.
-std::uint64_t matching_bytes(std::uint64_t pixels, std::uint64_t colours) {
-    const std::uint64_t differ = pixels ^ colours;
-    return (~(((differ & kSevenBits) + kSevenBits) | differ) & kHighBits) >> 7;
+// The grid word of column x that holds the rows of the band.
+std::uint64_t& band_word(const Grid& grid, int x, int band) {
+    return column(grid, x)[band + kTopRows / kBand];
 }
 
-// The grid byte of column x and the eight rows from kTile * tile on.
-std::uint8_t& tile_byte(const Grid& grid, int x, int tile) {
-    return reinterpret_cast<std::uint8_t*>(column(grid, x))[tile + kTopRows / kTile];
+// Eight words as the rows of a matrix of 8 x 8 bytes, transposed: byte c of word t goes
+// to byte t of word c. Blocks of four, two and one byte change places in turn.
+void transpose_bytes(std::uint64_t (&words)[8]) {
+    for (int t = 0; t < 4; ++t) {
+        const std::uint64_t swapped = ((words[t] >> 32) ^ words[t + 4]) & 0x00000000FFFFFFFF;
+        words[t + 4] ^= swapped;
+        words[t] ^= swapped << 32;
+    }
+    for (int t : {0, 1, 4, 5}) {
+        const std::uint64_t swapped = ((words[t] >> 16) ^ words[t + 2]) & 0x0000FFFF0000FFFF;
+        words[t + 2] ^= swapped;
+        words[t] ^= swapped << 16;
+    }
+    for (int t : {0, 2, 4, 6}) {
+        const std::uint64_t swapped = ((words[t] >> 8) ^ words[t + 1]) & 0x00FF00FF00FF00FF;
+        words[t + 1] ^= swapped;
+        words[t] ^= swapped << 8;
+    }
 }
 
-// The pixels of the eight columns from x on and the rows of the tile: byte c holds column
-// x + c, bit r of it row kTile * tile + r.
-std::uint64_t tile_bits(const Grid& grid, int x, int tile) {
-    std::uint64_t bits = 0;
-    for (int c = 0; c < kTile; ++c) bits |= std::uint64_t{tile_byte(grid, x, tile)} << (8 * c), ++x;
-    return bits;
-}
-
-void set_tile_bits(const Grid& grid, int x, int tile, std::uint64_t bits) {
-    for (int c = 0; c < kTile; ++c)
-        tile_byte(grid, x + c, tile) = static_cast<std::uint8_t>(bits >> (8 * c));
-}
-
-// Sets the bits of the pixels of colour from, clears all others.
-void read_picture(const Grid& grid, const std::uint8_t* pixels, std::uint8_t from) {
+// Sets the bits of the pixels of colour from, clears all others. The rows are read in
+// order, sixteen pixels at a time; scratch takes a band's bits by tile of 8 x 16 pixels
+// (room for width / 16 * 8 of them), byte c of a tile the tile's rows in column c.
+void read_picture(const Grid& grid, const std::uint8_t* pixels, std::uint8_t from,
+                  Sixteen* scratch) {
     std::memset(grid.words, 0, grid_words(grid.width, grid.height) * sizeof *grid.words);
-    const std::uint64_t colours = from * kLowBits;
     const int width = grid.width;
-    const int whole = width - width % kTile;  // the columns of whole tiles
-    for (int tile = 0; tile * kTile < grid.height; ++tile) {
-        const int rows = std::min(kTile, grid.height - tile * kTile);
-        const std::uint8_t* first_row = pixels + static_cast<std::size_t>(tile) * kTile * width;
-        for (int x = 0; x < whole; x += kTile) {
-            std::uint64_t bits = 0;
-            const std::uint8_t* at = first_row + x;
-            for (int r = 0; r < rows; ++r, at += width)
-                bits |= matching_bytes(load_eight(at), colours) << r;
-            set_tile_bits(grid, x, tile, bits);
+    const int sixteens = width / 16;
+    const Sixteen colours = Sixteen{} + from;
+    for (int band = 0; band * kBand < grid.height; ++band) {
+        const int rows = std::min(kBand, grid.height - band * kBand);
+        const std::uint8_t* first_row = pixels + static_cast<std::size_t>(band) * kBand * width;
+        std::memset(scratch, 0, sizeof *scratch * kTile * sixteens);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* row = first_row + static_cast<std::size_t>(r) * width;
+            const auto bit = static_cast<std::uint8_t>(1 << (r % kTile));
+            Sixteen* tile = scratch + r / kTile;
+            for (int g = 0; g < sixteens; ++g, row += 16, tile += kTile) {
+                Sixteen sixteen;
+                std::memcpy(&sixteen, row, sizeof sixteen);
+                *tile |= reinterpret_cast<Sixteen>(sixteen == colours) & bit;
+            }
         }
-        for (int x = whole; x < width; ++x) {
-            unsigned bits = 0;
-            for (int r = 0; r < rows; ++r) bits |= unsigned{first_row[r * width + x] == from} << r;
-            tile_byte(grid, x, tile) = static_cast<std::uint8_t>(bits);
+        for (int g = 0; g < sixteens; ++g) {
+            std::uint64_t left[8], right[8];
+            for (int t = 0; t < kTile; ++t) {
+                std::memcpy(&left[t], &scratch[g * kTile + t], sizeof left[t]);
+                std::memcpy(&right[t],
+                            reinterpret_cast<const std::uint8_t*>(&scratch[g * kTile + t]) + 8,
+                            sizeof right[t]);
+            }
+            transpose_bytes(left);
+            transpose_bytes(right);
+            for (int c = 0; c < 8; ++c) {
+                band_word(grid, 16 * g + c, band) = left[c];
+                band_word(grid, 16 * g + 8 + c, band) = right[c];
+            }
+        }
+        for (int x = 16 * sixteens; x < width; ++x) {
+            std::uint64_t bits = 0;
+            for (int r = 0; r < rows; ++r)
+                bits |= std::uint64_t{first_row[static_cast<std::size_t>(r) * width + x] == from}
+                        << r;
+            band_word(grid, x, band) = bits;
         }
     }
 }
 
 // Paints in colour to the pixels whose bits were set in original and are clear in the
-// grid, which it leaves holding those bits.
+// grid, which it leaves holding those bits. The rows are written in order, eight pixels
+// at a time; scratch takes a band's bits by tile of 8 x 8 pixels (room for width / 8 * 8
+// of them), byte c of a tile the tile's rows in column c.
 void paint_picture(const Grid& grid, const std::uint64_t* original, std::uint8_t* pixels,
-                   std::uint8_t to) {
+                   std::uint8_t to, std::uint64_t* scratch) {
     const std::size_t words = grid_words(grid.width, grid.height);
     for (std::size_t i = 0; i < words; ++i) grid.words[i] = original[i] & ~grid.words[i];
     const std::uint64_t colours = to * kLowBits;
     const int width = grid.width;
-    const int whole = width - width % kTile;
-    for (int tile = 0; tile * kTile < grid.height; ++tile) {
-        std::uint8_t* first_row = pixels + static_cast<std::size_t>(tile) * kTile * width;
-        for (int x = 0; x < whole; x += kTile) {
-            const std::uint64_t bits = tile_bits(grid, x, tile);
-            if (bits == 0) continue;
-            std::uint8_t* at = first_row + x;
-            if (bits == ~std::uint64_t{0}) {
-                for (int r = 0; r < kTile; ++r, at += width) store_eight(at, colours);
-                continue;
-            }
-            // Rows below the picture have no bits set: they are never touched.
-            for (int r = 0; r < kTile; ++r, at += width) {
-                const std::uint64_t painted = ((bits >> r) & kLowBits) * 0xFF;
-                if (painted != 0)
-                    store_eight(at, (load_eight(at) & ~painted) | (colours & painted));
+    const int eights = width / kTile;
+    for (int band = 0; band * kBand < grid.height; ++band) {
+        const int rows = std::min(kBand, grid.height - band * kBand);
+        std::uint8_t* first_row = pixels + static_cast<std::size_t>(band) * kBand * width;
+        for (int g = 0; g < eights; ++g) {
+            std::uint64_t tiles[8];
+            for (int c = 0; c < 8; ++c) tiles[c] = band_word(grid, kTile * g + c, band);
+            transpose_bytes(tiles);
+            for (int t = 0; t < kTile; ++t) scratch[t * eights + g] = tiles[t];
+        }
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t* row = first_row + static_cast<std::size_t>(r) * width;
+            const std::uint64_t* tile = scratch + r / kTile * eights;
+            const int shift = r % kTile;
+            for (int g = 0; g < eights; ++g, row += kTile) {
+                const std::uint64_t bits = tile[g];
+                if (bits == ~std::uint64_t{0}) {
+                    store_eight(row, colours);
+                } else if (bits != 0) {
+                    const std::uint64_t painted = ((bits >> shift) & kLowBits) * 0xFF;
+                    if (painted != 0)
+                        store_eight(row, (load_eight(row) & ~painted) | (colours & painted));
+                }
             }
         }
-        for (int x = whole; x < width; ++x) {
-            const unsigned bits = tile_byte(grid, x, tile);
-            for (int r = 0; r < kTile; ++r)
-                if ((bits >> r) & 1) first_row[r * width + x] = to;
+        for (int x = kTile * eights; x < width; ++x) {
+            const std::uint64_t bits = band_word(grid, x, band);
+            for (int r = 0; r < rows; ++r)
+                if ((bits >> r) & 1) first_row[static_cast<std::size_t>(r) * width + x] = to;
         }
     }
 }
@@ -732,10 +768,12 @@ std::uint8_t fill(int sx, int sy, int c) {
 
     const int width = picture_width(), height = picture_height();
     const std::size_t words = grid_words(width, height);
+    // The grid, its copy as read, and the scratch of a band's tiles: a word a column.
+    const std::size_t block_words = 2 * words + static_cast<std::size_t>(width);
     std::uint64_t* grid_block = nullptr;
     if (take_stacks(width * height))
         grid_block =
-            static_cast<std::uint64_t*>(library_allocate(2 * words * sizeof(std::uint64_t)));
+            static_cast<std::uint64_t*>(library_allocate(block_words * sizeof(std::uint64_t)));
     if (grid_block == nullptr) {
         release_stacks();
         Vesa.errormsg = "FILL POINTER ERROR";
@@ -744,11 +782,12 @@ std::uint8_t fill(int sx, int sy, int c) {
 
     const Grid grid{grid_block, words_per_column(height), width, height};
     std::uint64_t* original = grid_block + words;
-    read_picture(grid, drawbuf, sc);
+    std::uint64_t* scratch = original + words;
+    read_picture(grid, drawbuf, sc, reinterpret_cast<Sixteen*>(scratch));
     std::memcpy(original, grid.words, words * sizeof *original);
     paint(grid, sx, sy);
     fill_grid(grid, sx, sy);
-    paint_picture(grid, original, drawbuf, fc);
+    paint_picture(grid, original, drawbuf, fc, scratch);
     library_release(grid_block);
     sco = 0;
     release_stacks();
