@@ -712,20 +712,22 @@ bool filling() {
     return stack_x != nullptr && stack_y != nullptr && stack_room > 0;
 }
 
-// ---- The fill's memory: the two stacks in one block, the grid and its copy in another
+// ---- The fill's memory: the two stacks, then the grid with its copy and scratch
 
+// A block for each stack, of the full room; false when either cannot be had (the other
+// then goes back).
 bool take_stacks(int entries) {
-    const std::size_t bytes = 2 * sizeof(std::int16_t) * static_cast<std::size_t>(entries);
-    auto* block = static_cast<std::int16_t*>(library_allocate(bytes));
-    if (block == nullptr) return false;
-    stack_x = block;
-    stack_y = block + entries;
+    const std::size_t bytes = sizeof(std::int16_t) * static_cast<std::size_t>(entries);
+    stack_x = static_cast<std::int16_t*>(library_allocate(bytes));
+    stack_y = static_cast<std::int16_t*>(library_allocate(bytes));
+    if (stack_x == nullptr || stack_y == nullptr) return false;
     stack_room = entries;
     return true;
 }
 
 void release_stacks() {
     library_release(stack_x);
+    library_release(stack_y);
     stack_x = nullptr;
     stack_y = nullptr;
     stack_room = 0;
