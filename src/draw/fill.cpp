@@ -69,11 +69,22 @@ bool on_picture(int x, int y) {
 constexpr int kTopRows =
     64;  // a word, so that each word of a column holds 64 rows from a multiple of 64
 
+// The picture is read into the grid a band of 64 rows (a word of each column) at a time,
+// with the bands above and below it, when the fill first scans a word of it; only the bands
+// read are painted at the end. So the bands next to a band read are read too: a pixel whose
+// bit the fill has looked at has its neighbours' bits read, and the tests of single pixels
+// need no look at the bands. A fill paints only pixels it has looked at, so every word
+// cleared has been read.
 struct Grid {
     std::uint64_t* words;
     int per_column;  // words
     int width;
     int height;
+    std::uint8_t* ready;         // by word of a column: whether its band has been read
+    const std::uint8_t* pixels;  // the picture, rows of width bytes
+    std::uint8_t from;           // the start colour
+    std::uint64_t* original;     // the bands' words as read
+    std::uint64_t* scratch;      // room for a word a column
 };
 
 int words_per_column(int height) {
@@ -95,6 +106,20 @@ int bit_of(int y) {
 
 int row_of(int bit) {
     return bit - kTopRows;
+}
+
+void read_band(const Grid& grid, int band);
+
+// Reads the band of the word and those above and below it that are not read yet.
+__attribute__((noinline, cold)) void read_bands_near(const Grid& grid, int word) {
+    const int last = std::min(word + 1, grid.per_column - 1);
+    for (int near = std::max(0, word - 1); near <= last; ++near)
+        if (grid.ready[near] == 0) read_band(grid, near - kTopRows / 64);
+}
+
+// Makes sure the word of a column is read, and the words above and below it.
+void need(const Grid& grid, int word) {
+    if (__builtin_expect(grid.ready[word] == 0, 0)) read_bands_near(grid, word);
 }
 
 bool bit_set(const std::uint64_t* bits, int bit) {
@@ -148,20 +173,20 @@ int last_of(Word word, int from, int end) {
     return std::max(from - 1, i * 64 + 63 - __builtin_clzll(w));
 }
 
-int first_set(const std::uint64_t* bits, int from, int end) {
-    return first_of([bits](int i) { return bits[i]; }, from, end);
+int first_set(const Grid& grid, const std::uint64_t* bits, int from, int end) {
+    return first_of([&grid, bits](int i) { return need(grid, i), bits[i]; }, from, end);
 }
 
-int first_clear(const std::uint64_t* bits, int from, int end) {
-    return first_of([bits](int i) { return ~bits[i]; }, from, end);
+int first_clear(const Grid& grid, const std::uint64_t* bits, int from, int end) {
+    return first_of([&grid, bits](int i) { return need(grid, i), ~bits[i]; }, from, end);
 }
 
-int last_set(const std::uint64_t* bits, int from, int end) {
-    return last_of([bits](int i) { return bits[i]; }, from, end);
+int last_set(const Grid& grid, const std::uint64_t* bits, int from, int end) {
+    return last_of([&grid, bits](int i) { return need(grid, i), bits[i]; }, from, end);
 }
 
-int last_clear(const std::uint64_t* bits, int from, int end) {
-    return last_of([bits](int i) { return ~bits[i]; }, from, end);
+int last_clear(const Grid& grid, const std::uint64_t* bits, int from, int end) {
+    return last_of([&grid, bits](int i) { return need(grid, i), ~bits[i]; }, from, end);
 }
 
 bool in_region(const Grid& grid, int x, int y) {
@@ -169,6 +194,7 @@ bool in_region(const Grid& grid, int x, int y) {
 }
 
 void paint(const Grid& grid, int x, int y) {
+    need(grid, bit_of(y) >> 6);
     clear_bit(column(grid, x), bit_of(y));
 }
 
@@ -344,71 +370,84 @@ void transpose_bytes(std::uint64_t (&words)[8]) {
     }
 }
 
-// Sets the bits of the pixels of colour from, clears all others. The rows are read in
-// order, sixteen pixels at a time; scratch takes a band's bits by tile of 8 x 16 pixels
-// (room for width / 16 * 8 of them), byte c of a tile the tile's rows in column c.
-void read_picture(const Grid& grid, const std::uint8_t* pixels, std::uint8_t from,
-                  Sixteen* scratch) {
+// The grid before any band is read: every bit clear, the words above and below the
+// picture's bands counted as read.
+void clear_grid(const Grid& grid) {
     std::memset(grid.words, 0, grid_words(grid.width, grid.height) * sizeof *grid.words);
-    const int width = grid.width;
-    const int sixteens = width / 16;
-    const Sixteen colours = Sixteen{} + from;
-    for (int band = 0; band * kBand < grid.height; ++band) {
-        const int rows = std::min(kBand, grid.height - band * kBand);
-        const std::uint8_t* first_row = pixels + static_cast<std::size_t>(band) * kBand * width;
-        std::memset(scratch, 0, sizeof *scratch * kTile * sixteens);
-        for (int r = 0; r < rows; ++r) {
-            const std::uint8_t* row = first_row + static_cast<std::size_t>(r) * width;
-            const auto bit = static_cast<std::uint8_t>(1 << (r % kTile));
-            Sixteen* tile = scratch + r / kTile;
-            for (int g = 0; g < sixteens; ++g, row += 16, tile += kTile) {
-                Sixteen sixteen;
-                std::memcpy(&sixteen, row, sizeof sixteen);
-                *tile |= reinterpret_cast<Sixteen>(sixteen == colours) & bit;
-            }
-        }
-        for (int g = 0; g < sixteens; ++g) {
-            std::uint64_t left[8], right[8];
-            for (int t = 0; t < kTile; ++t) {
-                std::memcpy(&left[t], &scratch[g * kTile + t], sizeof left[t]);
-                std::memcpy(&right[t],
-                            reinterpret_cast<const std::uint8_t*>(&scratch[g * kTile + t]) + 8,
-                            sizeof right[t]);
-            }
-            transpose_bytes(left);
-            transpose_bytes(right);
-            for (int c = 0; c < 8; ++c) {
-                band_word(grid, 16 * g + c, band) = left[c];
-                band_word(grid, 16 * g + 8 + c, band) = right[c];
-            }
-        }
-        for (int x = 16 * sixteens; x < width; ++x) {
-            std::uint64_t bits = 0;
-            for (int r = 0; r < rows; ++r)
-                bits |= std::uint64_t{first_row[static_cast<std::size_t>(r) * width + x] == from}
-                        << r;
-            band_word(grid, x, band) = bits;
-        }
-    }
+    std::memset(grid.ready, 1, static_cast<std::size_t>(grid.per_column));
+    for (int band = 0; band * kBand < grid.height; ++band) grid.ready[band + kTopRows / kBand] = 0;
 }
 
-// Paints in colour to the pixels whose bits were set in original and are clear in the
-// grid, which it leaves holding those bits. The rows are written in order, eight pixels
-// at a time; scratch takes a band's bits by tile of 8 x 8 pixels (room for width / 8 * 8
-// of them), byte c of a tile the tile's rows in column c.
-void paint_picture(const Grid& grid, const std::uint64_t* original, std::uint8_t* pixels,
-                   std::uint8_t to, std::uint64_t* scratch) {
-    const std::size_t words = grid_words(grid.width, grid.height);
-    for (std::size_t i = 0; i < words; ++i) grid.words[i] = original[i] & ~grid.words[i];
+// Reads the band's pixels of colour from into the grid and into its copy. The rows are
+// read in order, sixteen pixels at a time; the scratch takes the band's bits by tile of
+// 8 x 16 pixels, byte c of a tile the tile's rows in column c.
+void read_band(const Grid& grid, int band) {
+    const int width = grid.width;
+    const int sixteens = width / 16;
+    const Sixteen colours = Sixteen{} + grid.from;
+    auto* tiles = reinterpret_cast<Sixteen*>(grid.scratch);
+    const int rows = std::min(kBand, grid.height - band * kBand);
+    const std::uint8_t* first_row = grid.pixels + static_cast<std::size_t>(band) * kBand * width;
+    std::memset(tiles, 0, sizeof *tiles * kTile * sixteens);
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* row = first_row + static_cast<std::size_t>(r) * width;
+        const auto bit = static_cast<std::uint8_t>(1 << (r % kTile));
+        Sixteen* tile = tiles + r / kTile;
+        for (int g = 0; g < sixteens; ++g, row += 16, tile += kTile) {
+            Sixteen sixteen;
+            std::memcpy(&sixteen, row, sizeof sixteen);
+            *tile |= reinterpret_cast<Sixteen>(sixteen == colours) & bit;
+        }
+    }
+    const auto store = [&grid, band](int x, std::uint64_t bits) {
+        band_word(grid, x, band) = bits;
+        grid.original[&band_word(grid, x, band) - grid.words] = bits;
+    };
+    for (int g = 0; g < sixteens; ++g) {
+        std::uint64_t left[8], right[8];
+        for (int t = 0; t < kTile; ++t) {
+            std::memcpy(&left[t], &tiles[g * kTile + t], sizeof left[t]);
+            std::memcpy(&right[t], reinterpret_cast<const std::uint8_t*>(&tiles[g * kTile + t]) + 8,
+                        sizeof right[t]);
+        }
+        transpose_bytes(left);
+        transpose_bytes(right);
+        for (int c = 0; c < 8; ++c) {
+            store(16 * g + c, left[c]);
+            store(16 * g + 8 + c, right[c]);
+        }
+    }
+    for (int x = 16 * sixteens; x < width; ++x) {
+        std::uint64_t bits = 0;
+        for (int r = 0; r < rows; ++r)
+            bits |= std::uint64_t{first_row[static_cast<std::size_t>(r) * width + x] == grid.from}
+                    << r;
+        store(x, bits);
+    }
+    grid.ready[band + kTopRows / kBand] = 1;
+}
+
+// The band's pixels of column x that were read in the region and are painted now.
+std::uint64_t painted_in_band(const Grid& grid, int x, int band) {
+    const std::uint64_t& now = band_word(grid, x, band);
+    return grid.original[&now - grid.words] & ~now;
+}
+
+// Paints in colour to the pixels of the bands read whose bits the fill has cleared. The
+// rows are written in order, eight pixels at a time; the scratch takes a band's bits by
+// tile of 8 x 8 pixels, byte c of a tile the tile's rows in column c.
+void paint_picture(const Grid& grid, std::uint8_t* pixels, std::uint8_t to) {
     const std::uint64_t colours = to * kLowBits;
     const int width = grid.width;
     const int eights = width / kTile;
+    std::uint64_t* scratch = grid.scratch;
     for (int band = 0; band * kBand < grid.height; ++band) {
+        if (grid.ready[band + kTopRows / kBand] == 0) continue;
         const int rows = std::min(kBand, grid.height - band * kBand);
         std::uint8_t* first_row = pixels + static_cast<std::size_t>(band) * kBand * width;
         for (int g = 0; g < eights; ++g) {
             std::uint64_t tiles[8];
-            for (int c = 0; c < 8; ++c) tiles[c] = band_word(grid, kTile * g + c, band);
+            for (int c = 0; c < 8; ++c) tiles[c] = painted_in_band(grid, kTile * g + c, band);
             transpose_bytes(tiles);
             for (int t = 0; t < kTile; ++t) scratch[t * eights + g] = tiles[t];
         }
@@ -428,7 +467,7 @@ void paint_picture(const Grid& grid, const std::uint64_t* original, std::uint8_t
             }
         }
         for (int x = kTile * eights; x < width; ++x) {
-            const std::uint64_t bits = band_word(grid, x, band);
+            const std::uint64_t bits = painted_in_band(grid, x, band);
             for (int r = 0; r < rows; ++r)
                 if ((bits >> r) & 1) first_row[static_cast<std::size_t>(r) * width + x] = to;
         }
@@ -450,7 +489,10 @@ int pixels_without_neighbours(const Grid& grid, const Pending& p) {
     if (dx == 0) {
         const std::uint64_t* left = column(grid, p.x - 1);
         const std::uint64_t* right = column(grid, p.x + 1);
-        const auto beside = [left, right](int i) { return left[i] | right[i]; };
+        const auto beside = [&grid, left, right](int i) {
+            need(grid, i);
+            return left[i] | right[i];
+        };
         const int end = bit_of(p.y);
         if (dy > 0) {
             // Pushed downwards: the earlier pixels lie above the last.
@@ -500,23 +542,23 @@ enum Heading { kPopped, kMovingRight, kMovingDown, kMovingLeft, kMovingUp };
 // from, ..., end - 1, each line of them in the direction, downwards or upwards.
 void take_lines_down(const Grid& grid, Pending& p, int x, int from, int end) {
     std::uint64_t* bits = column(grid, x);
-    int top = first_set(bits, from, end);
+    int top = first_set(grid, bits, from, end);
     while (top < end) {
-        const int bottom = first_clear(bits, top + 1, end);
+        const int bottom = first_clear(grid, bits, top + 1, end);
         push_line(p, x, row_of(top), bottom - top, kDownward);
         clear_bits(bits, top, bottom);
-        top = first_set(bits, bottom, end);
+        top = first_set(grid, bits, bottom, end);
     }
 }
 
 void take_lines_up(const Grid& grid, Pending& p, int x, int from, int end) {
     std::uint64_t* bits = column(grid, x);
-    int bottom = last_set(bits, from, end);
+    int bottom = last_set(grid, bits, from, end);
     while (bottom >= from) {
-        const int top = last_clear(bits, from, bottom) + 1;
+        const int top = last_clear(grid, bits, from, bottom) + 1;
         push_line(p, x, row_of(bottom), bottom - top + 1, kUpward);
         clear_bits(bits, top, bottom + 1);
-        bottom = last_set(bits, from, top);
+        bottom = last_set(grid, bits, from, top);
     }
 }
 
@@ -528,8 +570,8 @@ void walk_down(const Grid& grid, Pending& p, int x, int& y, std::uint64_t* own) 
     const int start = bit_of(y);
     const int end = bit_of(grid.height) + 1;
     // The first pixel with its left neighbour in the region or its lower one not.
-    const int stop = std::min(first_set(own - grid.per_column, start, end),
-                              first_clear(own, start + 1, end) - 1);
+    const int stop = std::min(first_set(grid, own - grid.per_column, start, end),
+                              first_clear(grid, own, start + 1, end) - 1);
     take_lines_down(grid, p, x + 1, start, stop);
     clear_bits(own, start + 1, stop + 1);
     y = row_of(stop);
@@ -542,10 +584,10 @@ void walk_up(const Grid& grid, Pending& p, int x, int& y, std::uint64_t* own) {
     std::uint64_t* right = own + grid.per_column;
     const int start = bit_of(y);
     // The first pixel whose upper neighbour is not in the region (above the picture none is).
-    const int stop = last_clear(own, 0, start) + 1;
+    const int stop = last_clear(grid, own, 0, start) + 1;
     int next = start;  // the pixels from next up to stop are still to be walked
     while (next > stop) {
-        const int left_found = last_set(left, stop + 1, next + 1);
+        const int left_found = last_set(grid, left, stop + 1, next + 1);
         take_lines_up(grid, p, x + 1, left_found + 1, next + 1);
         if (left_found <= stop) break;
         if (bit_set(right, left_found)) {
@@ -770,8 +812,11 @@ std::uint8_t fill(int sx, int sy, int c) {
 
     const int width = picture_width(), height = picture_height();
     const std::size_t words = grid_words(width, height);
-    // The grid, its copy as read, and the scratch of a band's tiles: a word a column.
-    const std::size_t block_words = 2 * words + static_cast<std::size_t>(width);
+    const int per_column = words_per_column(height);
+    // The grid, its copy as read, the scratch of a band's tiles (a word a column) and the
+    // bands read (a byte a word of a column).
+    const std::size_t block_words = 2 * words + static_cast<std::size_t>(width) +
+                                    (static_cast<std::size_t>(per_column) + 7) / 8;
     std::uint64_t* grid_block = nullptr;
     if (take_stacks(width * height))
         grid_block =
@@ -782,14 +827,14 @@ std::uint8_t fill(int sx, int sy, int c) {
         return 1;
     }
 
-    const Grid grid{grid_block, words_per_column(height), width, height};
     std::uint64_t* original = grid_block + words;
     std::uint64_t* scratch = original + words;
-    read_picture(grid, drawbuf, sc, reinterpret_cast<Sixteen*>(scratch));
-    std::memcpy(original, grid.words, words * sizeof *original);
+    auto* ready = reinterpret_cast<std::uint8_t*>(scratch + width);
+    const Grid grid{grid_block, per_column, width, height, ready, drawbuf, sc, original, scratch};
+    clear_grid(grid);
     paint(grid, sx, sy);
     fill_grid(grid, sx, sy);
-    paint_picture(grid, original, drawbuf, fc, scratch);
+    paint_picture(grid, drawbuf, fc);
     library_release(grid_block);
     sco = 0;
     release_stacks();
