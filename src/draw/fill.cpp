@@ -1,7 +1,8 @@
 // Flood fill on an explicit stack (see fill.h). The fill reads the picture's bytes at
 // drawbuf (rows of Vesa.xsize bytes, the bytes that getpixel reads and putpixel writes
-// once a mode is set) once into a grid of bits, one bit a pixel, set where the pixel has
-// the start colour; it fills the grid, then paints the bytes whose bits it cleared.
+// once a mode is set) into a grid of bits, one bit a pixel, set where the pixel has the
+// start colour, a band of 64 rows at a time as the fill reaches it; it fills the grid, then
+// paints the bytes whose bits it cleared.
 //
 // The grid keeps each column's bits together, in the order of its rows: the fill runs up
 // and down columns, and so tests and clears many pixels of a column in a few words.
