@@ -46,7 +46,11 @@ void putpixel(int x1, int y1, int c) {
         return;
     const std::uint64_t offset =
         static_cast<std::uint64_t>(y1) * row_length + static_cast<std::uint32_t>(x1);
-    if (offset >= static_cast<std::uint64_t>(kBufferSize)) return;
+    // The columns never pass the row length, so when all the rows fit in the buffer, every
+    // pixel inside the limits does (as in every mode init sets); only other limits need the
+    // byte's own test.
+    const bool rows_fit = rows * row_length <= static_cast<std::uint64_t>(kBufferSize);
+    if (!rows_fit && offset >= static_cast<std::uint64_t>(kBufferSize)) return;
     Vesa.buffert[offset] = static_cast<std::uint8_t>(c);
 }
 
