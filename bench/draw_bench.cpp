@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -191,6 +192,19 @@ void maze_filled(benchmark::State& state) {
     bench::compare_with(state, bench::memset_limit(mode));
 }
 
+// One pixel walled in at the middle of the largest screen: what a fill costs whatever the
+// size of its region.
+void enclosed_pixel_filled(benchmark::State& state) {
+    const bench::Mode& mode = bench::largest_mode();
+    bench::start_mode(mode.index);
+    cls(0);
+    const bench::Point start{mode.width / 2, mode.height / 2};
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}})
+        putpixel(start.x + dx, start.y + dy, kWallColour);
+    refill(state, start, 1, kWallColour);
+    bench::compare_with(state, bench::memset_limit(mode));
+}
+
 void text_line(benchmark::State& state) {
     const bench::Mode& mode = mode_of_index(0);
     bench::start_mode(mode.index);
@@ -224,6 +238,7 @@ const bool g_registered = [] {
                                      empty_screen_filled, mode);
     }
     benchmark::RegisterBenchmark(("fill/maze/" + largest).c_str(), maze_filled);
+    benchmark::RegisterBenchmark(("fill/pixel/" + largest).c_str(), enclosed_pixel_filled);
     benchmark::RegisterBenchmark("textxy/line", text_line);
     return true;
 }();

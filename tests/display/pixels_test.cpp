@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "display/lowlevel/module_state.h"
 #include "support/headless_fixture.h"
@@ -18,6 +20,13 @@ int set_bytes() {
     int count = 0;
     for (std::uint8_t b : Vesa.buffert) count += b != 0;
     return count;
+}
+
+// The bytes of Vesa after the buffer: the colour registers, the error text and the rest.
+std::vector<std::uint8_t> after_the_buffer() {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(&Vesa) + offsetof(vesainfo, rgb);
+    const auto* end = reinterpret_cast<const std::uint8_t*>(&Vesa) + sizeof Vesa;
+    return {start, end};
 }
 
 struct PixelRow {
@@ -95,6 +104,61 @@ TEST_F(HeadlessTest, GeneralWriterClipsAgainstClipxAndClipy) {
     EXPECT_EQ(Vesa.buffert[4 * 800 + 9], 1);
     EXPECT_EQ(set_bytes(), 1);
 }
+
+// Limits set by hand that reach past the buffer or leave no column: each pixel lands on
+// the byte its writer's row length gives while that byte lies in the buffer, and nowhere
+// otherwise.
+struct LimitsRow {
+    const char* name;
+    std::uint8_t mode;
+    int ysize;                        // Vesa.ysize set by hand; 0 keeps the mode's
+    int largest_column, largest_row;  // setmax by hand when largest_column is not 0
+    int x, y;
+    long long offset;  // where the pixel lands; -1 for nowhere
+};
+
+void PrintTo(const LimitsRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PixelsPastTheBuffer : public HeadlessTest, public ::testing::WithParamInterface<LimitsRow> {};
+
+TEST_P(PixelsPastTheBuffer, LandInTheBufferOrNowhere) {
+    const LimitsRow& row = GetParam();
+    init(row.mode);
+    if (row.ysize != 0) Vesa.ysize = row.ysize;
+    if (row.largest_column != 0) setmax(row.largest_column, row.largest_row);
+    const std::vector<std::uint8_t> after = after_the_buffer();
+    putpixel(row.x, row.y, 7);
+    if (row.offset >= 0) {
+        EXPECT_EQ(Vesa.buffert[row.offset], 7);
+        EXPECT_EQ(set_bytes(), 1);
+    } else {
+        EXPECT_EQ(set_bytes(), 0);
+    }
+    EXPECT_EQ(after_the_buffer(), after) << "nothing past the buffer is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PixelsPastTheBuffer,
+    ::testing::Values(
+        // 640-byte rows: the buffer ends 512 bytes into row 1228.
+        LimitsRow{"m640_last_byte", 0, 2000, 0, 0, 511, 1228, 1228LL * 640 + 511},
+        LimitsRow{"m640_first_byte_past", 0, 2000, 0, 0, 512, 1228, -1},
+        LimitsRow{"m640_row_past", 1, 2000, 0, 0, 0, 1229, -1},
+        LimitsRow{"m1024_last_row", 3, 1000, 0, 0, 1023, 767, 767LL * 1024 + 1023},
+        LimitsRow{"m1024_row_past", 3, 1000, 0, 0, 0, 768, -1},
+        LimitsRow{"m320_row_past", 4, 5000, 0, 0, 0, 2458, -1},
+        LimitsRow{"m320_ysize_negative", 4, -1, 0, 0, 0, 0, -1},
+        // Mode 2 follows setmax: rows of largest_column + 1 bytes.
+        LimitsRow{"m800_wide_last_byte", 2, 0, 1023, 2000, 1023, 767, 767LL * 1024 + 1023},
+        LimitsRow{"m800_wide_row_past", 2, 0, 1023, 2000, 0, 768, -1},
+        LimitsRow{"m800_narrow", 2, 0, 99, 10, 99, 10, 10LL * 100 + 99},
+        LimitsRow{"m800_past_clipx", 2, 0, 99, 10, 100, 0, -1},
+        LimitsRow{"m800_past_clipy", 2, 0, 99, 10, 0, 11, -1},
+        LimitsRow{"m800_negative_clipx", 2, 0, -5, 10, 0, 0, -1},
+        LimitsRow{"m800_huge_limits", 2, 0, 32767, 32767, 32767, 32767, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeadlessTest, PixelReadBackIsTheLastWrite) {
     init(1);
