@@ -49,6 +49,7 @@ std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
 bool g_held = false;
 bool g_keep_picture = false;
+bool g_fast_forward = false;
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -331,6 +332,11 @@ std::uint8_t* bios_data_area() {
 void frame_complete() {
     probe_display();
     pc::picture_completed();
+    // Unseen: only the window's events are taken in, so that a release or a close is noticed.
+    if (g_fast_forward) {
+        pump_events();
+        return;
+    }
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
     // A hold that keeps the picture on show comes before the next one is shown.
@@ -360,6 +366,7 @@ void restore_machine_counters(const MachineCounters&) {}
 
 void delay(unsigned ms) {
     probe_display();
+    if (g_fast_forward) return;
     release_sound();
     key_delivery::delay_begins();
     std::int64_t until =
@@ -405,6 +412,14 @@ void keep_picture(bool held) {
     g_keep_picture = held;
 }
 
+void set_fast_forward(bool on) {
+    const bool ending = g_fast_forward && !on;
+    g_fast_forward = on;
+    if (!ending || !showing_picture()) return;
+    prepare_shown_picture();
+    show_picture();
+}
+
 void request_end() {
     sdl_machine::request_end();
 }
@@ -422,7 +437,7 @@ void set_vsync(bool on) {
 }
 
 void play_sound(const std::int16_t* samples, int count) {
-    queue_sound(samples, count);
+    if (!g_fast_forward) queue_sound(samples, count);
 }
 
 OverlayArea overlay_area() {
