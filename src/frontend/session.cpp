@@ -29,7 +29,8 @@ constexpr std::uint8_t kF9Scan = 0x43;
 constexpr std::uint8_t kQuickSaveScan = 0x3F;  // F5
 constexpr std::uint8_t kQuickLoadScan = 0x42;  // F8
 constexpr std::uint8_t kRewindScan = 0x0E;     // Backspace
-constexpr unsigned kTickMs = 1000 / hooks::kTicksPerSecond;
+// A tick's time rounded up to whole milliseconds, so that each such delay holds a tick.
+constexpr unsigned kTickMs = (1000 + hooks::kTicksPerSecond - 1) / hooks::kTicksPerSecond;
 
 // What the players asked of the timeline, done at the next stop before a frame's keys are read.
 struct Requests {

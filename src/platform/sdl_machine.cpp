@@ -236,8 +236,9 @@ bool showing_picture() {
     return picture_window_open() && pc::in_graphics_mode();
 }
 
-void prepare_shown_picture() {
-    std::memcpy(g_shown_registers, pc::colour_registers(), sizeof g_shown_registers);
+// The picture in video memory, in the colours of the registers given.
+void prepare_shown_picture(const std::uint8_t* registers = pc::colour_registers()) {
+    std::memcpy(g_shown_registers, registers, sizeof g_shown_registers);
     prepare_picture(pc::video_memory(), g_shown_registers);
     g_picture_shown = true;
 }
@@ -416,7 +417,8 @@ void set_fast_forward(bool on) {
     const bool ending = g_fast_forward && !on;
     g_fast_forward = on;
     if (!ending || !showing_picture()) return;
-    prepare_shown_picture();
+    // In the colours it was completed in: a crash turns its worm white after that.
+    prepare_shown_picture(pc::shown_colour_registers());
     show_picture();
 }
 

@@ -125,11 +125,11 @@ double next_due_ms() {
            kNanosecondsPerMillisecond;
 }
 
-// Brings the canvas's picture up to date with video memory and shows it at its tick.
-void present_picture() {
+// Brings the canvas's picture up to date with video memory, in the colours of the registers
+// given, and shows it at its tick.
+void present_picture(const std::uint8_t* registers = pc::colour_registers()) {
     const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
-    update_shown_picture(pc::video_memory(), size.width, size.height, pc::colour_registers(),
-                         &g_shown);
+    update_shown_picture(pc::video_memory(), size.width, size.height, registers, &g_shown);
     const picture_layout::Layout layout =
         picture_layout::lay_out({size.width, size.height}, {web_room_width(), web_room_height()});
     static_assert(sizeof(RowRun) == 2 * sizeof(std::int32_t), "runs go to the page as pairs");
@@ -354,7 +354,8 @@ void keep_picture(bool held) {
 void set_fast_forward(bool on) {
     const bool ending = g_fast_forward && !on;
     g_fast_forward = on;
-    if (ending && pc::in_graphics_mode()) present_picture();
+    // In the colours it was completed in: a crash turns its worm white after that.
+    if (ending && pc::in_graphics_mode()) present_picture(pc::shown_colour_registers());
 }
 
 // The overlay covers the picture's room at its size in device pixels, so that it is sharp
