@@ -147,12 +147,12 @@ bool quick_load(std::string* error) {
         *error = "nothing saved";
         return false;
     }
-    // The recording is written anew from the save's own keys: those of the frames before it
-    // on the timeline it was saved from, which need not be the one played now.
-    if (g_timeline.settings.recording != nullptr) cut_recording(g_timeline.settings.recording, 0);
     if (!load_kept(quick.state, error)) return false;
     g_timeline.keys = quick.keys;
+    // The recording is written anew from the save's own keys: those of the frames before it
+    // on the timeline it was saved from, which need not be the one played now.
     if (Recording* recording = g_timeline.settings.recording) {
+        cut_recording(recording, 0);
         for (const auto& [frame, keys] : g_timeline.keys) record_frame(recording, frame, keys);
     }
     g_timeline.ring.clear();

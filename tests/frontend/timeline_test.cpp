@@ -187,6 +187,36 @@ TEST_F(Timeline, QuickLoadWithNothingSavedSaysSoAndPlaysOn) {
     expect_replay_ends_on_the_last_picture();
 }
 
+TEST_F(Timeline, QuickLoadOfASaveRewoundPastPutsBackTheKeysItsGameRead) {
+    int rewinding_ticks = 0;
+    bool resumed = false;
+    headless::on_tick([&] {
+        if (status().find("rewinding") != std::string::npos && ++rewinding_ticks == 60)
+            headless::release_key(kBackspace);
+        if (paused() && !resumed) {
+            resumed = true;
+            p_key();
+        }
+    });
+    play([&](std::uint64_t picture) {
+        if (picture == 150) tap(kQ, 'q', 0x10);
+        if (picture == 200) quick_save_key();
+        if (picture == 230) headless::press_key(kBackspace, 8, 8, 0x0E);
+        if (picture == 260) tap(kQ, 'x', 0x2D);
+        if (picture == 300) quick_load_key();
+        if (picture == 400) end_here();
+    });
+    EXPECT_TRUE(resumed);
+    const std::string recorded = tool_tests::read_file(path("game.keys"));
+    EXPECT_NE(recorded.find(" q\n"), std::string::npos)
+        << "the q the saved game read, gone back past by the rewind, is not recorded:\n"
+        << recorded;
+    EXPECT_EQ(recorded.find(" x\n"), std::string::npos)
+        << "the x of the game rewound to is still recorded:\n"
+        << recorded;
+    expect_replay_ends_on_the_last_picture();
+}
+
 struct RewindCase {
     const char* name;
     std::uint64_t at_picture;  // Backspace pressed after this picture
