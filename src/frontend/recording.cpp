@@ -81,6 +81,7 @@ bool open_recording(const std::string& path, const char* game_argument, Recordin
         *error = "cannot write the recording: " + problem;
         return false;
     }
+    recording->size = static_cast<long long>(comment.size());
     return true;
 }
 
