@@ -54,6 +54,8 @@ const char* const kUsage =
     "  window shows, the overlay included), Alt+Enter switches\n"
     "  to full screen, Tab shows the scores during a round. M mutes and unmutes the sound\n"
     "  (while fewer than four worms play, since M is worm 4's), F9 always does.\n"
+    "  F5 saves the game, F8 puts it back (paused), Backspace held goes back in time, up\n"
+    "  to ten seconds (not with --classic, nor across machines).\n"
     "Game controllers: each takes the next worm without one; the d-pad, the left stick and\n"
     "  the shoulder buttons turn it, Start pauses and resumes.\n"
     "Data files: from $TARVELIX_DATA, else beside the program, else the current folder;\n"

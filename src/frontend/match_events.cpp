@@ -12,17 +12,19 @@
 namespace frontend {
 namespace {
 
-enum class Phase { kBeforeRound, kInRound, kRoundEnded };
+using Phase = MomentsPhase;
 
 struct MatchEvents {
     std::vector<MomentListener> listeners;
     Phase phase = Phase::kBeforeRound;
     RoundView view;
+    bool quiet = false;  // moments played again: nobody hears them
 };
 
 MatchEvents g_events;
 
 void tell(const Moment& moment) {
+    if (g_events.quiet) return;
     for (const MomentListener listener : g_events.listeners) listener(moment);
 }
 
@@ -67,6 +69,13 @@ void end_round() {
     tell({MomentKind::kRoundEnds, view.survivor, 0, 0});
 }
 
+void read_heads() {
+    for (int n = 0; n < kPlayers; ++n) {
+        g_events.view.head_x[n] = player[n].ix;
+        g_events.view.head_y[n] = player[n].iy;
+    }
+}
+
 }  // namespace
 
 void listen_to_moments(MomentListener listener) {
@@ -85,10 +94,7 @@ void moments_at_tick(bool picture_kept) {
         tell({MomentKind::kScoreScreen, -1, 0, 0});
         return;
     }
-    for (int n = 0; n < kPlayers; ++n) {
-        g_events.view.head_x[n] = player[n].ix;
-        g_events.view.head_y[n] = player[n].iy;
-    }
+    read_heads();
 }
 
 void moments_at_key_read() {
@@ -99,8 +105,29 @@ void moments_at_key_read() {
     if (worms_alive() < 2) end_round();
 }
 
+void moments_replayed_at_key_read() {
+    g_events.quiet = true;
+    // The score screen, shown between the round's end and this read, has come and gone.
+    if (g_events.phase == Phase::kRoundEnded) {
+        g_events.phase = Phase::kBeforeRound;
+        read_points();
+    }
+    moments_at_key_read();
+    read_heads();
+    g_events.quiet = false;
+}
+
 const RoundView& round_view() {
     return g_events.view;
+}
+
+MomentsRecord moments_record() {
+    return {g_events.phase, g_events.view};
+}
+
+void restore_moments(const MomentsRecord& record) {
+    g_events.phase = record.phase;
+    g_events.view = record.view;
 }
 
 void reset_match_events() {

@@ -40,6 +40,17 @@ struct RoundView {
     bool ended = false;
 };
 
+// Where the game is as the moments go: before a round's first read, in a round, or after its
+// end until the score screen is shown.
+enum class MomentsPhase { kBeforeRound, kInRound, kRoundEnded };
+
+// What the moments know: kept with a save state, so that a game put back in time finds its
+// moments on from there.
+struct MomentsRecord {
+    MomentsPhase phase = MomentsPhase::kBeforeRound;
+    RoundView view;
+};
+
 using MomentListener = void (*)(const Moment& moment);
 
 // Adds a listener (kept until reset_match_events); a listener added twice hears once.
@@ -52,7 +63,14 @@ void moments_at_tick(bool picture_kept);
 // The game's keyboard read: the round's beginning, its crashes and its end.
 void moments_at_key_read();
 
+// A keyboard read played again unseen (going back in time): the round view follows the game
+// as at a read, with a score screen shown before it where one was, but no listener hears.
+void moments_replayed_at_key_read();
+
 const RoundView& round_view();
+
+MomentsRecord moments_record();
+void restore_moments(const MomentsRecord& record);
 
 // Back to before the first round, without listeners.
 void reset_match_events();

@@ -105,10 +105,16 @@ void finish() {
     }
 }
 
-[[noreturn]] void play(const Options& options) {
+// The game as ever, its own loop to the end: with --classic, and for its usage text.
+[[noreturn]] void play_classic(const Options& options) {
     std::vector<const char*> game_argv = {kProgramName};
     if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
     game_main(static_cast<int>(game_argv.size()), game_argv.data());
+}
+
+// The game driven by the front end, which acts between its steps.
+[[noreturn]] void play(const Options& options) {
+    std::exit(drive_game(options.has_game_argument ? options.game_argument.c_str() : nullptr));
 }
 
 }  // namespace
@@ -134,7 +140,7 @@ int run_tarvelix(int argc, const char* const* argv) {
     const bool usage =
         game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage;
     if (usage && options.netplay()) return refuse("the game's argument must not start with '-'");
-    if (options.classic || usage) play(options);
+    if (options.classic || usage) play_classic(options);
 
     const std::string started_in = current_folder();
     std::string data, note;

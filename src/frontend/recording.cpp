@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,13 @@ void write_all(Recording* recording, const std::string& text) {
         }
         done += static_cast<std::size_t>(put);
     }
+    recording->size += static_cast<long long>(text.size());
+}
+
+void fail_with_errno(Recording* recording) {
+    recording->failed = true;
+    recording->error =
+        recording->path + ": the recording could not be written: " + std::strerror(errno);
 }
 
 }  // namespace
@@ -73,17 +81,38 @@ bool open_recording(const std::string& path, const char* game_argument, Recordin
         *error = "cannot write the recording: " + problem;
         return false;
     }
+    recording->size = static_cast<long long>(comment.size());
     return true;
 }
 
 void record_frame(Recording* recording, long frame, const std::vector<std::uint8_t>& keys) {
-    if (keys.empty()) return;
+    if (keys.empty() || recording->failed || recording->handle < 0) return;
+    const long long start = recording->size;
     write_all(recording, key_script_line(frame, keys));
     recording->last_frame = frame;
     recording->last_had_escape = false;
     for (const std::uint8_t key : keys) {
         if (key == kEscapeCode) recording->last_had_escape = true;
     }
+    recording->lines.push_back({frame, start, recording->last_had_escape});
+}
+
+void cut_recording(Recording* recording, long frame) {
+    if (recording->failed || recording->handle < 0) return;
+    auto& lines = recording->lines;
+    const auto first_cut =
+        std::find_if(lines.begin(), lines.end(),
+                     [frame](const RecordedLine& line) { return line.frame >= frame; });
+    if (first_cut == lines.end()) return;
+    const long long size = first_cut->start;
+    if (::ftruncate(recording->handle, static_cast<off_t>(size)) != 0 ||
+        ::lseek(recording->handle, static_cast<off_t>(size), SEEK_SET) < 0) {
+        return fail_with_errno(recording);
+    }
+    recording->size = size;
+    lines.erase(first_cut, lines.end());
+    recording->last_frame = lines.empty() ? 0 : lines.back().frame;
+    recording->last_had_escape = !lines.empty() && lines.back().had_escape;
 }
 
 bool finish_recording(Recording* recording, long last_frame, std::string* error) {
@@ -91,11 +120,7 @@ bool finish_recording(Recording* recording, long last_frame, std::string* error)
     if (last_frame > 0 && !(recording->last_frame == last_frame && recording->last_had_escape)) {
         record_frame(recording, last_frame, {kEscapeCode});
     }
-    if (::close(recording->handle) != 0 && !recording->failed) {
-        recording->failed = true;
-        recording->error =
-            recording->path + ": the recording could not be written: " + std::strerror(errno);
-    }
+    if (::close(recording->handle) != 0 && !recording->failed) fail_with_errno(recording);
     recording->handle = -1;
     if (recording->failed) *error = recording->error;
     return !recording->failed;

@@ -1,6 +1,7 @@
 // The running front end (see session.h).
 #include "frontend/session.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "frontend/controllers.h"
@@ -8,6 +9,8 @@
 #include "frontend/match_overlay.h"
 #include "frontend/network_game.h"
 #include "frontend/sound.h"
+#include "frontend/timeline.h"
+#include "game/core.h"
 #include "game/keyboard.h"
 #include "game/start.h"
 #include "game/steering.h"
@@ -23,12 +26,27 @@ constexpr std::uint8_t kEscapeScan = 0x01;
 constexpr std::uint8_t kPScan = 0x19;  // the P key's place, whatever it gives with Shift
 constexpr std::uint8_t kMScan = 0x32;
 constexpr std::uint8_t kF9Scan = 0x43;
+constexpr std::uint8_t kQuickSaveScan = 0x3F;  // F5
+constexpr std::uint8_t kQuickLoadScan = 0x42;  // F8
+constexpr std::uint8_t kRewindScan = 0x0E;     // Backspace
+// A tick's time rounded up to whole milliseconds, so that each such delay holds a tick.
+constexpr unsigned kTickMs = (1000 + hooks::kTicksPerSecond - 1) / hooks::kTicksPerSecond;
+
+// What the players asked of the timeline, done at the next stop before a frame's keys are read.
+struct Requests {
+    bool save = false;
+    bool load = false;
+    bool rewind = false;
+};
 
 struct Session {
     SessionSettings settings;
     bool plain_keys_set = false;
     long frames = 0;
     bool paused = false;
+    bool timeline = false;  // quick save, quick load and rewind offered (not across machines)
+    Requests requests;
+    bool rewinding = false;
     std::string message;  // a passing message, such as a screenshot's name
     int message_ticks = 0;
     std::string status;
@@ -42,6 +60,7 @@ void update_status() {
         if (!part.empty()) text += (text.empty() ? "" : " - ") + part;
     };
     add(g_session.settings.route.name);
+    if (g_session.rewinding) add("rewinding");
     if (g_session.paused) add("paused, P resumes");
     if (muted()) add("muted");
     add(network_status());
@@ -114,10 +133,22 @@ std::vector<std::uint8_t> keys_in_buffer() {
     return keys;
 }
 
+// A keyboard read of a frame played again unseen: the keys it read before, recorded again
+// (the recording was cut back to the state played from), and the moments followed quietly.
+void on_replayed_key_read() {
+    const long frame = ++g_session.frames;
+    type_replayed_keys(frame, keys_in_buffer());
+    if (g_session.settings.recording != nullptr) {
+        record_frame(g_session.settings.recording, frame, keys_in_buffer());
+    }
+    moments_replayed_at_key_read();
+}
+
 // At each keyboard read of the game: the pending keys go in now and no more until the frame
 // ends, so that the recording holds exactly what the game reads.
 void on_key_read() {
     deliver_steering_keys_plain();
+    if (replaying_frames()) return on_replayed_key_read();
     hooks::take_input_now();
     const long frame = ++g_session.frames;
     sound_frame();
@@ -126,13 +157,40 @@ void on_key_read() {
         network_key_read(frame);
         update_status();
     }
-    if (g_session.settings.recording != nullptr) {
-        record_frame(g_session.settings.recording, frame, keys_in_buffer());
+    if (g_session.settings.recording != nullptr || g_session.timeline) {
+        const std::vector<std::uint8_t> keys = keys_in_buffer();
+        if (g_session.settings.recording != nullptr)
+            record_frame(g_session.settings.recording, frame, keys);
+        if (g_session.timeline) keys_read(frame, keys);
     }
     moments_at_key_read();
 }
 
+// F5, F8 and Backspace: asked of the timeline, done at the game's next stop before a frame.
+// While paused the hold is let go until then, and the stop holds the game again.
+bool is_timeline_key(const hooks::Event& event) {
+    if (!g_session.timeline) return false;
+    Requests& requests = g_session.requests;
+    if (event.scan == kQuickSaveScan) {
+        requests.save = requests.save || !event.repeat;
+    } else if (event.scan == kQuickLoadScan) {
+        requests.load = requests.load || !event.repeat;
+    } else if (event.scan == kRewindScan) {
+        requests.rewind = true;
+    } else {
+        return false;
+    }
+    if (g_session.paused) hooks::set_held(false);
+    return true;
+}
+
 bool on_key(const hooks::Event& event) {
+    // Frames played again unseen take only their own keys; a rewind takes none.
+    if (replaying_frames() || g_session.rewinding) {
+        if (event.character == kEscapeCode || event.scan == kEscapeScan) hooks::request_end();
+        if (event.scan == kPScan && !event.repeat) set_paused(!g_session.paused);
+        return false;
+    }
     if (network_game()) {
         // Across machines every key goes by the network; a pause would stop every machine.
         network_key(event);
@@ -151,6 +209,7 @@ bool on_key(const hooks::Event& event) {
         if (!event.repeat) toggle_mute();
         return false;
     }
+    if (is_timeline_key(event)) return false;
     if (g_session.paused) return false;
     if (match_overlay_key(event.character, event.scan)) return false;
     const auto player_key = g_session.settings.route.player_key;
@@ -193,6 +252,7 @@ bool on_event(const hooks::Event& event) {
 
 void on_tick() {
     deliver_steering_keys_plain();
+    if (g_session.rewinding) return;
     moments_at_tick(match_overlay_holding());
     match_overlay_tick(g_session.paused);
     if (network_game()) {
@@ -204,12 +264,101 @@ void on_tick() {
     update_status();
 }
 
+// The session's frame count follows a game put back in time.
+void follow_loaded_frames() {
+    g_session.frames = game::core.frames_read;
+}
+
+void report_timeline(const std::string& done, const std::string& error) {
+    show_message(error.empty() ? done : error);
+}
+
+void do_quick_save() {
+    std::string error;
+    quick_save(&error);
+    report_timeline("saved frame " + std::to_string(quick_save_frame()) + ", F8 loads", error);
+}
+
+// The saved picture is shown paused, so that the players find their worms before going on.
+void do_quick_load() {
+    std::string error;
+    if (quick_load(&error)) set_paused(true);
+    report_timeline("loaded frame " + std::to_string(game::next_frame()), error);
+}
+
+// Back two frames a tick while Backspace is held (a tap goes back once), down to ten seconds
+// back; from where it is let go the game plays on exactly as from that frame before. Each
+// tick of real time passes in a delay, whose machine time the last step puts right again.
+void rewind() {
+    const long earliest = earliest_rewind_frame(game::next_frame());
+    long frame = game::next_frame();
+    g_session.rewinding = true;
+    update_status();
+    std::string error;
+    do {
+        frame = std::max(earliest, frame - kRewindStepFrames);
+        if (!go_back_to(frame, &error)) break;
+        platform::delay(kTickMs);
+    } while (hooks::key_held(kRewindScan) && game::core.screen != game::Screen::kEnded);
+    if (error.empty() && game::core.screen != game::Screen::kEnded) go_back_to(frame, &error);
+    go_on_from_here();
+    g_session.rewinding = false;
+    if (!error.empty()) show_message(error);
+    update_status();
+}
+
+bool has_requests() {
+    const Requests& requests = g_session.requests;
+    return requests.save || requests.load || requests.rewind;
+}
+
+void act_on_requests() {
+    const Requests requests = g_session.requests;
+    g_session.requests = Requests{};
+    if (requests.save) do_quick_save();
+    if (requests.load) do_quick_load();
+    if (requests.rewind && !requests.load) rewind();
+}
+
+bool game_ended() {
+    return game::core.screen == game::Screen::kEnded;
+}
+
+// At each of the core's stops: the timeline's state kept and the players' requests done
+// before a frame's keys are read, and a paused game held there.
+void at_stop() {
+    while (g_session.timeline && !game_ended() && at_frame_stop()) {
+        keep_state_at_stop();
+        act_on_requests();
+        if (!g_session.paused || game_ended()) return;
+        hooks::set_held(true);
+        platform::delay(0);
+        if (!has_requests()) return;
+    }
+}
+
 }  // namespace
+
+int drive_game(const char* argument) {
+    game::start_game(argument);
+    TimelineSettings timeline;
+    timeline.recording = g_session.settings.recording;
+    timeline.after_load = follow_loaded_frames;
+    start_timeline(timeline);
+    while (!game_ended()) {
+        at_stop();
+        if (game_ended()) break;
+        if (const unsigned ms = game::wait_ms()) platform::delay(ms);
+        game::advance();
+    }
+    return game::core.exit_status;
+}
 
 void start_session(const SessionSettings& settings) {
     g_session = Session{};
     reset_sound();
     g_session.settings = settings;
+    g_session.timeline = !network_game();
     hooks::FrontEnd front_end;
     front_end.on_event = on_event;
     front_end.on_tick = on_tick;
@@ -238,6 +387,7 @@ void reset_session() {
     reset_sound();
     reset_match_events();
     reset_match_overlay();
+    reset_timeline();
     g_session = Session{};
 }
 

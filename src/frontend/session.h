@@ -44,6 +44,11 @@ struct SessionSettings {
 // the game starts.
 void start_session(const SessionSettings& settings);
 
+// Plays the game started with argument (null: none) to its end, driving its core stop by stop:
+// at each stop before a frame's keys are read the quick save (F5), the quick load (F8) and
+// rewinding (Backspace held) are done, but across machines. The game's exit status.
+int drive_game(const char* argument);
+
 // The game's keyboard reads so far: the frame being played.
 long frames_read();
 

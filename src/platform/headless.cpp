@@ -24,6 +24,7 @@ std::function<void()> g_frame_observer;
 std::function<void()> g_tick_observer;
 bool g_held = false;
 bool g_keep_picture = false;
+bool g_fast_forward = false;
 bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
@@ -34,7 +35,7 @@ int g_overlay_width = 0;
 int g_overlay_height = 0;
 
 bool keep_still() {
-    return (g_held || g_keep_picture) && !g_end_requested;
+    return (g_held || g_keep_picture) && !g_end_requested && !g_fast_forward;
 }
 
 void tick() {
@@ -178,6 +179,7 @@ void reset() {
     g_tick_observer = nullptr;
     g_held = false;
     g_keep_picture = false;
+    g_fast_forward = false;
     g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
@@ -227,6 +229,7 @@ void frame_complete() {
     ++headless::g_frames;
     pc::picture_completed();
     headless::hear_waiting_sounds();
+    if (headless::g_fast_forward) return;
     if (headless::g_frame_observer) headless::g_frame_observer();
     if (!key_delivery::installed()) return;
     headless::stand_still();
@@ -237,7 +240,7 @@ void frame_complete() {
 void delay(unsigned ms) {
     headless::hear_waiting_sounds();
     if (headless::g_end_requested) return;
-    if (!key_delivery::installed()) {
+    if (!key_delivery::installed() || headless::g_fast_forward) {
         headless::g_clock_ms += ms;
         return;
     }
@@ -280,6 +283,11 @@ void keep_picture(bool held) {
     headless::g_keep_picture = held;
 }
 
+// The picture is in video memory, where it is looked at: nothing to show on the way out.
+void set_fast_forward(bool on) {
+    headless::g_fast_forward = on;
+}
+
 void request_end() {
     headless::g_end_requested = true;
 }
@@ -296,7 +304,8 @@ void show_status(const char* text) {
 void set_vsync(bool) {}
 
 void play_sound(const std::int16_t* samples, int count) {
-    if (count > 0) headless::g_sounds_waiting.emplace_back(samples, samples + count);
+    if (count > 0 && !headless::g_fast_forward)
+        headless::g_sounds_waiting.emplace_back(samples, samples + count);
 }
 
 OverlayArea overlay_area() {

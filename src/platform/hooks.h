@@ -6,9 +6,9 @@
 // machine's library. Until a front end installs itself the machine behaves as the plain PC
 // of platform.h, and none of these settings is in force.
 //
-// install, deliver_plain, set_key_repeat, hold_key and type_key are the machines' shared
-// part (key_delivery.cpp), which also turns each machine's key presses and pictures into
-// deliveries (key_delivery.h); each machine defines the rest.
+// install, deliver_plain, set_key_repeat, hold_key, type_key and key_held are the machines'
+// shared part (key_delivery.cpp), which also turns each machine's key presses and pictures
+// into deliveries (key_delivery.h); each machine defines the rest.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +121,17 @@ void set_held(bool held);
 // still, in force from the next picture's completion on before that picture is shown, so
 // that the picture on show when it is asked for stays (a front end marks a moment on it).
 void keep_picture(bool held);
+
+// Fast forward, for a front end that plays frames again unseen (to go back in time): while
+// on, pictures completed are neither shown nor paced, sounds are dropped, delays pass at once
+// on the machine's clock (which counts them as ever), holds do not stand still, and no ticks
+// and no repeats of held keys come. Turning it off shows the picture now in video memory at
+// once. Off until asked for.
+void set_fast_forward(bool on);
+
+// Whether the keyboard's key with this scan code is held down now (a key that has a
+// character; keys count as released when the window loses the keyboard focus).
+bool key_held(std::uint8_t scan);
 
 // Asks for the end of the program, as closing the window does: delay returns at once, and
 // every later look at the BIOS buffer finds Escape in its first slot, alone.

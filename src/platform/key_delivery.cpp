@@ -194,4 +194,11 @@ bool type_key(std::uint8_t character, std::uint8_t scan) {
     return pc::store_key(character, scan);
 }
 
+bool key_held(std::uint8_t scan) {
+    const auto& held = key_delivery::g_delivery.held;
+    return std::any_of(held.begin(), held.end(), [scan](const key_delivery::HeldKey& key) {
+        return key.source == key_delivery::Source::kKeyboard && key.scan == scan;
+    });
+}
+
 }  // namespace hooks

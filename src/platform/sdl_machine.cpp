@@ -49,6 +49,7 @@ std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
 bool g_held = false;
 bool g_keep_picture = false;
+bool g_fast_forward = false;
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -235,8 +236,9 @@ bool showing_picture() {
     return picture_window_open() && pc::in_graphics_mode();
 }
 
-void prepare_shown_picture() {
-    std::memcpy(g_shown_registers, pc::colour_registers(), sizeof g_shown_registers);
+// The picture in video memory, in the colours of the registers given.
+void prepare_shown_picture(const std::uint8_t* registers = pc::colour_registers()) {
+    std::memcpy(g_shown_registers, registers, sizeof g_shown_registers);
     prepare_picture(pc::video_memory(), g_shown_registers);
     g_picture_shown = true;
 }
@@ -331,6 +333,11 @@ std::uint8_t* bios_data_area() {
 void frame_complete() {
     probe_display();
     pc::picture_completed();
+    // Unseen: only the window's events are taken in, so that a release or a close is noticed.
+    if (g_fast_forward) {
+        pump_events();
+        return;
+    }
     // The picture is converted first and shown at the tick, so that it appears at even
     // intervals whatever the conversion costs.
     // A hold that keeps the picture on show comes before the next one is shown.
@@ -360,6 +367,7 @@ void restore_machine_counters(const MachineCounters&) {}
 
 void delay(unsigned ms) {
     probe_display();
+    if (g_fast_forward) return;
     release_sound();
     key_delivery::delay_begins();
     std::int64_t until =
@@ -405,6 +413,15 @@ void keep_picture(bool held) {
     g_keep_picture = held;
 }
 
+void set_fast_forward(bool on) {
+    const bool ending = g_fast_forward && !on;
+    g_fast_forward = on;
+    if (!ending || !showing_picture()) return;
+    // In the colours it was completed in: a crash turns its worm white after that.
+    prepare_shown_picture(pc::shown_colour_registers());
+    show_picture();
+}
+
 void request_end() {
     sdl_machine::request_end();
 }
@@ -422,7 +439,7 @@ void set_vsync(bool on) {
 }
 
 void play_sound(const std::int16_t* samples, int count) {
-    queue_sound(samples, count);
+    if (!g_fast_forward) queue_sound(samples, count);
 }
 
 OverlayArea overlay_area() {

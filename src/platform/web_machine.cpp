@@ -72,6 +72,7 @@ ShownPicture g_shown;
 bool g_started = false;
 bool g_held = false;
 bool g_keep_picture = false;
+bool g_fast_forward = false;
 bool g_end_requested = false;
 sample_mixer::Mixer g_sound_queued;  // the front end's sounds since the last picture
 
@@ -124,11 +125,11 @@ double next_due_ms() {
            kNanosecondsPerMillisecond;
 }
 
-// Brings the canvas's picture up to date with video memory and shows it at its tick.
-void present_picture() {
+// Brings the canvas's picture up to date with video memory, in the colours of the registers
+// given, and shows it at its tick.
+void present_picture(const std::uint8_t* registers = pc::colour_registers()) {
     const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
-    update_shown_picture(pc::video_memory(), size.width, size.height, pc::colour_registers(),
-                         &g_shown);
+    update_shown_picture(pc::video_memory(), size.width, size.height, registers, &g_shown);
     const picture_layout::Layout layout =
         picture_layout::lay_out({size.width, size.height}, {web_room_width(), web_room_height()});
     static_assert(sizeof(RowRun) == 2 * sizeof(std::int32_t), "runs go to the page as pairs");
@@ -262,6 +263,7 @@ std::uint8_t* bios_data_area() {
 void frame_complete() {
     start();
     pc::picture_completed();
+    if (g_fast_forward) return;
     // A hold that keeps the picture on show comes before the next one is shown.
     if (g_keep_picture) stand_still();
     release_sound(false);
@@ -288,6 +290,7 @@ void restore_machine_counters(const MachineCounters&) {}
 
 void delay(unsigned ms) {
     start();
+    if (g_fast_forward) return;
     release_sound(true);
     key_delivery::delay_begins();
     double until = emscripten_get_now() + ms;
@@ -341,11 +344,18 @@ void show_status(const char* text) {
 void set_vsync(bool) {}
 
 void play_sound(const std::int16_t* samples, int count) {
-    sample_mixer::mix_in(&g_sound_queued, samples, count);
+    if (!g_fast_forward) sample_mixer::mix_in(&g_sound_queued, samples, count);
 }
 
 void keep_picture(bool held) {
     g_keep_picture = held;
+}
+
+void set_fast_forward(bool on) {
+    const bool ending = g_fast_forward && !on;
+    g_fast_forward = on;
+    // In the colours it was completed in: a crash turns its worm white after that.
+    if (ending && pc::in_graphics_mode()) present_picture(pc::shown_colour_registers());
 }
 
 // The overlay covers the picture's room at its size in device pixels, so that it is sharp

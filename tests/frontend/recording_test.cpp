@@ -98,6 +98,41 @@ TEST_F(RecordingFile, EscapeOfAnEarlierFrameDoesNotCompleteIt) {
               "5 esc\n6 q\n6 esc\n");
 }
 
+TEST_F(RecordingFile, CutDropsTheFramesFromThereOnAndGoesOnWritingAfterTheRest) {
+    const std::string header =
+        "# Keys recorded by tarvelix, by the game's keyboard reads. Replay:\n"
+        "# tarvelix-headless --keys FILE, or tarvelix --replay FILE\n";
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(open_recording(path_, nullptr, &recording, &error)) << error;
+    record_frame(&recording, 3, {'q'});
+    record_frame(&recording, 5, {27});
+    record_frame(&recording, 9, {'z', 'w'});
+    cut_recording(&recording, 5);
+    EXPECT_EQ(test_files::read_file(path_), header + "3 q\n");
+    cut_recording(&recording, 7);  // nothing from there on: nothing cut
+    record_frame(&recording, 6, {'x'});
+    EXPECT_EQ(test_files::read_file(path_), header + "3 q\n6 x\n");
+    // The Escape of the frame cut away no longer completes the recording.
+    ASSERT_TRUE(finish_recording(&recording, 5, &error)) << error;
+    EXPECT_EQ(test_files::read_file(path_), header + "3 q\n6 x\n5 esc\n");
+}
+
+TEST_F(RecordingFile, CutToTheStartLeavesTheOpeningComment) {
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(open_recording(path_, "17", &recording, &error)) << error;
+    record_frame(&recording, 1, {'q'});
+    record_frame(&recording, 2, {27});
+    cut_recording(&recording, 0);
+    record_frame(&recording, 4, {'c'});
+    ASSERT_TRUE(finish_recording(&recording, 4, &error)) << error;
+    EXPECT_EQ(test_files::read_file(path_),
+              "# Keys recorded by tarvelix, by the game's keyboard reads. Replay:\n"
+              "# tarvelix-headless 17 --keys FILE, or tarvelix 17 --replay FILE\n"
+              "4 c\n4 esc\n");
+}
+
 TEST_F(RecordingFile, UnwritableFileIsRefusedAtOnce) {
     Recording recording;
     std::string error;

@@ -21,6 +21,11 @@ CASE is one of:
                  tarvelix-headless's picture with the front end's layer laid over it, and
                  differs from it; with --classic the window shows tarvelix-headless's own
                  frames; Shift+F12 while paused in the countdown saves what the window shows
+  quick_load     F5 saves, the game plays on, F8 shows the saved picture again paused: the
+                 capture equals tarvelix-headless's picture of the saved frame, and the
+                 recording, cut back to it, replays to there
+  rewind         Backspace held goes back (the title says so), and the game played on from
+                 where it is let go replays from its recording to the window's last picture
   vsync          --vsync on and --vsync off: a game recorded,
                  paused and ended replays in tarvelix-headless to the window's last picture
   from_root      tarvelix 17 started in / finds its data: the title picture and colours
@@ -398,6 +403,85 @@ def case_record_replay():
               "a screenshot landed in the data folder")
 
 
+def wait_for_title(desktop, window, text, timeout=5):
+    """The window's title once it holds text."""
+    deadline = time.monotonic() + timeout
+    while text not in window_title(desktop, window):
+        check(time.monotonic() < deadline,
+              "the title never said '%s': '%s'" % (text, window_title(desktop, window)))
+        time.sleep(0.02)
+    return window_title(desktop, window)
+
+
+def case_quick_load():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            game, window = start_playing(desktop, directory, "1", "--record", recording)
+            key(desktop, "q")
+            time.sleep(0.3)
+            key(desktop, "F5")
+            saved_title = wait_for_title(desktop, window, "saved frame")
+            saved_frame = int(saved_title.split("saved frame ")[1].split(",")[0])
+            key(desktop, "x")
+            time.sleep(0.8)
+            before_load = desktop.capture(window)
+            key(desktop, "F8")
+            loaded_title = wait_for_title(desktop, window, "paused")
+            time.sleep(0.2)
+            loaded = desktop.capture(window)
+            key(desktop, "Escape")
+            finish(game)
+        check("loaded frame %d" % saved_frame in loaded_title,
+              "the title '%s' does not name the loaded frame %d" % (loaded_title, saved_frame))
+        lines = read_recording(recording)
+        check(lines and lines[-1] == (saved_frame, ["esc"]),
+              "the recording does not end with Escape in the loaded frame %d: %r"
+              % (saved_frame, lines[-3:]))
+        check(not any("x" in keys for _, keys in lines),
+              "the x of the frames left behind by the load is still recorded")
+        shot = headless_shot(directory, saved_frame, keys=recording)
+        banner = pause_banner_rows(loaded[1])
+        check(same_picture(loaded, shot, banner),
+              "the loaded picture differs from tarvelix-headless's frame %d (in %s)"
+              % (saved_frame, directory))
+        check(not same_picture(before_load, shot, banner),
+              "the game did not play on between the save and the load")
+
+
+def case_rewind():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            game, window = start_playing(desktop, directory, "1", "--record", recording)
+            key(desktop, "q")
+            time.sleep(1.0)
+            desktop.run("xdotool", "keydown", "BackSpace")
+            rewinding_title = wait_for_title(desktop, window, "rewinding")
+            time.sleep(0.3)
+            desktop.run("xdotool", "keyup", "BackSpace")
+            time.sleep(0.1)
+            after_title = window_title(desktop, window)
+            key(desktop, "x")
+            time.sleep(0.4)
+            key(desktop, "p")
+            time.sleep(0.3)
+            last = desktop.capture(window)
+            key(desktop, "Escape")
+            finish(game)
+        check("rewinding" not in after_title, "still rewinding once let go: " + after_title)
+        lines = read_recording(recording)
+        check(lines and lines[-1][1] == ["esc"], "the recording does not end with Escape")
+        final_frame = lines[-1][0]
+        check(any("x" in keys for _, keys in lines), "the x played after the rewind is missing")
+        shot = headless_shot(directory, final_frame, keys=recording)
+        check(same_picture(last, shot, pause_banner_rows(last[1])),
+              "after '%s' the window's last picture differs from tarvelix-headless's frame %d "
+              "of the recording (in %s)" % (rewinding_title, final_frame, directory))
+
+
 def case_vsync():
     """With --vsync on (the default) and --vsync off the game plays on its own clock: a game
     recorded with either, paused and ended, replays in tarvelix-headless to the picture the
@@ -662,6 +746,7 @@ def case_hostile_start():
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
          "pause": case_pause, "record_replay": case_record_replay,
+         "quick_load": case_quick_load, "rewind": case_rewind,
          "round_start": case_round_start, "vsync": case_vsync,
          "record_endings": case_record_endings, "from_root": case_from_root,
          "missing_data": case_missing_data, "command_line": case_command_line,

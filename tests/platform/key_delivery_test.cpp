@@ -274,4 +274,49 @@ TEST_F(KeyDelivery, EndRequestLetsAHeldMachineGo) {
     EXPECT_TRUE(headless::held());
 }
 
+TEST_F(KeyDelivery, KeyHeldFromThePressToTheReleaseOrTheLossOfFocus) {
+    install_front_end();
+    EXPECT_FALSE(hooks::key_held(0x0E));
+    headless::press_key(1, 8, 8, 0x0E);
+    headless::press_key(2, 'q', 'q', 0x10);
+    EXPECT_TRUE(hooks::key_held(0x0E));
+    headless::release_key(1);
+    EXPECT_FALSE(hooks::key_held(0x0E));
+    EXPECT_TRUE(hooks::key_held(0x10)) << "each key on its own";
+    hooks::Event lost;
+    lost.kind = hooks::EventKind::kFocusLost;
+    headless::send_event(lost);
+    EXPECT_FALSE(hooks::key_held(0x10));
+    hooks::hold_key(1, 'q', true);
+    EXPECT_FALSE(hooks::key_held(0x10)) << "a controller's key is not the keyboard's";
+}
+
+TEST_F(KeyDelivery, FastForwardShowsNothingPacesNothingAndIsHeardNot) {
+    install_front_end();
+    steer_with("q");
+    hooks::set_key_repeat(1, 1);
+    headless::press_key(1, 'q', 'q', 0x10);
+    read_and_flush();
+    int ticks = 0, observed = 0;
+    headless::on_tick([&] { ++ticks; });
+    headless::on_frame_complete([&] { ++observed; });
+    const std::int16_t sample = 100;
+    hooks::set_fast_forward(true);
+    hooks::set_held(true);
+    hooks::play_sound(&sample, 1);
+    platform::frame_complete();
+    platform::delay(1000);
+    hooks::set_fast_forward(false);
+    hooks::set_held(false);
+    EXPECT_EQ(headless::frames_completed(), 1u) << "the picture counts";
+    EXPECT_EQ(headless::now_ms(), 1000u) << "the delay's time counts";
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(observed, 0);
+    EXPECT_TRUE(read_and_flush().empty()) << "no repeats";
+    EXPECT_TRUE(headless::sounds().empty());
+    platform::frame_complete();
+    EXPECT_EQ(observed, 1) << "once off, as ever";
+    EXPECT_EQ(ticks, 1);
+}
+
 }  // namespace
