@@ -12,7 +12,7 @@
 //                      and release
 //   toggleFullscreen() the picture's box to full screen and back
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel (made
-//                      afresh at each look)
+//                      from the shown canvas afresh at each look)
 //   overlayCanvas      the canvas the front end's overlay is laid on, over the whole room at
 //                      one pixel per device pixel; hidden while no overlay is shown
 //   onStatus(text)     called with the line of text to show beside the picture (the front
@@ -225,8 +225,7 @@ mergeInto(LibraryManager.library, {
                                HEAP32[at + 2] * enlargeX, HEAP32[at + 3] * enlargeY);
         }
       }
-      WebMachine.shown = {rgba: rgba, width: width, height: height, enlargeX: enlargeX,
-                          enlargeY: enlargeY};
+      WebMachine.shown = {width: width, height: height, enlargeX: enlargeX, enlargeY: enlargeY};
       var ratio = window.devicePixelRatio || 1;
       var style = canvas.style;
       style.left = fitX / ratio + 'px';
@@ -236,21 +235,23 @@ mergeInto(LibraryManager.library, {
     },
 
     // The last picture shown, one pixel per pixel: every enlargeX-th pixel of every
-    // enlargeY-th row of the enlarged picture.
+    // enlargeY-th row of the canvas, which the picture's opaque pixels were put on as they
+    // are.
     pictureCanvas: function() {
       var canvas = document.createElement('canvas');
       var shown = WebMachine.shown;
       if (!shown) return canvas;
       canvas.width = shown.width;
       canvas.height = shown.height;
+      var sharp = Module['canvas'];
+      var from = new Uint32Array(
+          sharp.getContext('2d').getImageData(0, 0, sharp.width, sharp.height).data.buffer);
       var context = canvas.getContext('2d');
       var image = context.createImageData(shown.width, shown.height);
-      var sharpWidth = shown.width * shown.enlargeX;
-      var from = new Uint32Array(HEAPU8.buffer, shown.rgba, sharpWidth * shown.height * shown.enlargeY);
       var to = new Uint32Array(image.data.buffer);
       for (var y = 0; y < shown.height; ++y) {
         for (var x = 0; x < shown.width; ++x) {
-          to[y * shown.width + x] = from[y * shown.enlargeY * sharpWidth + x * shown.enlargeX];
+          to[y * shown.width + x] = from[y * shown.enlargeY * sharp.width + x * shown.enlargeX];
         }
       }
       context.putImageData(image, 0, 0);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/frame_pacer.h"
@@ -101,8 +103,7 @@ struct Run {
     double wait_until_ms = 0;                 // kWaiting: the end of the wait
     double next_tick_ms = 0;                  // kWaiting, kHolding: the front end's next tick
     double held_from_ms = 0;                  // kHolding: when the hold began
-    double work_began_ms = 0;                 // when the step of the picture to show began
-    double game_ms = 0;                       // the game's work for the picture to show
+    double work_began_ms = 0;                 // when the step now running began
     double slept_ms = 0;                      // time waited or held since the last picture
 };
 
@@ -158,41 +159,68 @@ picture_layout::Layout current_layout(const pc::ModeSize& size) {
                                    {web_room_width(), web_room_height()});
 }
 
-// Shows the picture converted (in graphics modes) and lets the page look at it; true when
-// the page holds the machine.
+// A picture completed and converted, not shown yet.
+struct PendingPicture {
+    bool graphics;   // false: the text screen, no picture
+    double game_ms;  // the game's work for it, from the start of its step
+    // The picture's own pixels when another picture followed it in the same step (a round's
+    // empty board, then its first frame): g_shown holds the later one.
+    std::unique_ptr<ShownPicture> copy;
+};
+
+std::deque<PendingPicture> g_pending;          // oldest first
+std::unique_ptr<ShownPicture> g_copy_on_show;  // the copy whose pixels the page was given last
+
+// Converts the picture just completed, at the enlargement the room asks for now: converted at
+// once, since the step goes on, and shown at its tick, so that pictures appear at even
+// intervals whatever the conversion costs.
+void convert_completed_picture() {
+    PendingPicture picture{pc::in_graphics_mode(), 0, nullptr};
+    if (!g_pending.empty() && g_pending.back().graphics && !g_pending.back().copy)
+        g_pending.back().copy = std::make_unique<ShownPicture>(g_shown);
+    if (picture.graphics) {
+        const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+        const picture_layout::Layout layout = current_layout(size);
+        update_shown_picture(pc::video_memory(), size.width, size.height,
+                             pc::shown_colour_registers(), std::max(1, layout.enlarge_x),
+                             std::max(1, layout.enlarge_y), &g_shown);
+    }
+    picture.game_ms = emscripten_get_now() - g_run.work_began_ms;
+    g_pending.push_back(std::move(picture));
+}
+
+// Shows the oldest picture waiting and lets the page look at it; true when the page holds the
+// machine.
 bool show_picture() {
     const double slept_ms = g_run.slept_ms;
     g_run.slept_ms = 0;
-    if (!pc::in_graphics_mode()) {
-        return web_show_picture(nullptr, 0, 0, nullptr, 0, 0, 0, 0, 0, 1, 1, g_run.game_ms,
+    PendingPicture picture = std::move(g_pending.front());
+    g_pending.pop_front();
+    if (!picture.graphics || !pc::in_graphics_mode()) {
+        return web_show_picture(nullptr, 0, 0, nullptr, 0, 0, 0, 0, 0, 1, 1, picture.game_ms,
                                 slept_ms) != 0;
     }
-    const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
+    if (picture.copy) g_copy_on_show = std::move(picture.copy);
+    const ShownPicture& shown = g_copy_on_show ? *g_copy_on_show : g_shown;
+    const pc::ModeSize size{shown.width, shown.height};
     const picture_layout::Layout layout = current_layout(size);
     static_assert(sizeof(PictureRect) == 4 * sizeof(std::int32_t),
                   "rectangles go to the page as four numbers each");
-    return web_show_picture(g_shown.rgba.data(), size.width, size.height,
-                            reinterpret_cast<const std::int32_t*>(g_shown.changed.data()),
-                            static_cast<int>(g_shown.changed.size()), layout.fit.x, layout.fit.y,
-                            layout.fit.width, layout.fit.height, g_shown.enlarge_x,
-                            g_shown.enlarge_y, g_run.game_ms, slept_ms) != 0;
+    const bool held =
+        web_show_picture(shown.rgba.data(), shown.width, shown.height,
+                         reinterpret_cast<const std::int32_t*>(shown.changed.data()),
+                         static_cast<int>(shown.changed.size()), layout.fit.x, layout.fit.y,
+                         layout.fit.width, layout.fit.height, shown.enlarge_x, shown.enlarge_y,
+                         picture.game_ms, slept_ms) != 0;
+    // The page has drawn the copy's pixels; the next picture is drawn from g_shown.
+    g_copy_on_show.reset();
+    return held;
 }
 
-// Brings the canvas's picture up to date with video memory, at the enlargement the room
-// asks for now, and sets its tick: converted first and shown at the tick, so that pictures
-// appear at even intervals whatever the conversion costs.
+// The picture's tick, with the sound played for it.
 void prepare_picture(double now_ms) {
     release_sound(false);
-    if (pc::in_graphics_mode()) {
-        const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));
-        const picture_layout::Layout layout = current_layout(size);
-        update_shown_picture(pc::video_memory(), size.width, size.height, pc::colour_registers(),
-                             std::max(1, layout.enlarge_x), std::max(1, layout.enlarge_y),
-                             &g_shown);
-    }
-    const double ready_ms = emscripten_get_now();
-    g_run.game_ms = ready_ms - g_run.work_began_ms;
-    g_run.due_ms = next_due_ms(std::max(now_ms, ready_ms));
+    g_run.due_ms = next_due_ms(now_ms);
 }
 
 // The front end's tick after the one due at tick_ms, given at now_ms: a period on, or a period
@@ -288,7 +316,7 @@ bool advance_phase() {
             }
             key_delivery::picture_complete();
             key_delivery::tick();
-            g_run.phase = Phase::kBeforeStep;
+            g_run.phase = g_pending.empty() ? Phase::kBeforeStep : Phase::kCompleted;
             return true;
         case Phase::kHolding:
             if (!standing_still()) {
@@ -411,6 +439,7 @@ std::uint8_t vbe_set_mode(std::uint16_t mode) {
     pc::set_graphics_mode(mode);
     // The canvas starts blank: the first picture is drawn whole.
     g_shown = ShownPicture{};
+    g_pending.clear();
     web_open_picture(size.width, size.height);
     return kVbeSuccess;
 }
@@ -449,6 +478,7 @@ std::uint8_t* bios_data_area() {
 void frame_complete() {
     start();
     pc::picture_completed();
+    convert_completed_picture();
     // Shown by the machine's run once the step that completed it returns.
     g_run.phase = Phase::kCompleted;
 }
