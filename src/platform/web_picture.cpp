@@ -39,14 +39,20 @@ bool same_row(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) 
 #endif
 }
 
+std::uint64_t word_at(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 // The differing columns of two rows known to differ: eight bytes at a time from each end.
 Span differing_span(const std::uint8_t* a, const std::uint8_t* b, int length) {
     constexpr int kWord = 8;
     int first = 0;
-    while (first + kWord <= length && std::memcmp(a + first, b + first, kWord) == 0) first += kWord;
+    while (first + kWord <= length && word_at(a + first) == word_at(b + first)) first += kWord;
     while (a[first] == b[first]) ++first;
     int end = length;
-    while (end - kWord >= first && std::memcmp(a + end - kWord, b + end - kWord, kWord) == 0)
+    while (end - kWord >= first && word_at(a + end - kWord) == word_at(b + end - kWord))
         end -= kWord;
     while (a[end - 1] == b[end - 1]) --end;
     return {first, end};
