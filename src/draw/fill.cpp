@@ -203,8 +203,11 @@ void paint(const Grid& grid, int x, int y) {
 bool has_region_neighbour(const Grid& grid, int x, int y) {
     const std::uint64_t* own = column(grid, x);
     const int bit = bit_of(y);
-    return bit_set(own + grid.per_column, bit) | bit_set(own, bit + 1) |
-           bit_set(own - grid.per_column, bit) | bit_set(own, bit - 1);
+    // All four looked at without branches: the bits as numbers, or-ed (clang warns of | on
+    // bools).
+    const int any = int{bit_set(own + grid.per_column, bit)} | int{bit_set(own, bit + 1)} |
+                    int{bit_set(own - grid.per_column, bit)} | int{bit_set(own, bit - 1)};
+    return any != 0;
 }
 
 // ---- The pending pixels: runs of pixels in a straight line
