@@ -114,7 +114,7 @@ void finish() {
 
 // The game driven by the front end, which acts between its steps.
 [[noreturn]] void play(const Options& options) {
-    std::exit(drive_game(options.has_game_argument ? options.game_argument.c_str() : nullptr));
+    play_game(options.has_game_argument ? options.game_argument.c_str() : nullptr);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ struct Session {
     bool timeline = false;  // quick save, quick load and rewind offered (not across machines)
     Requests requests;
     bool rewinding = false;
+    long rewind_frame = 0;     // the frame a rewind has gone back to
+    long earliest_rewind = 0;  // how far it may go
+    std::string rewind_error;
+    long acted_at = -1;   // the frame stop where the front end last acted before the keys
     std::string message;  // a passing message, such as a screenshot's name
     int message_ticks = 0;
     std::string status;
@@ -288,23 +292,31 @@ void do_quick_load() {
 
 // Back two frames a tick while Backspace is held (a tap goes back once), down to ten seconds
 // back; from where it is let go the game plays on exactly as from that frame before. Each
-// tick of real time passes in a delay, whose machine time the last step puts right again.
-void rewind() {
-    const long earliest = earliest_rewind_frame(game::next_frame());
-    long frame = game::next_frame();
-    g_session.rewinding = true;
-    update_status();
-    std::string error;
-    do {
-        frame = std::max(earliest, frame - kRewindStepFrames);
-        if (!go_back_to(frame, &error)) break;
-        platform::delay(kTickMs);
-    } while (hooks::key_held(kRewindScan) && game::core.screen != game::Screen::kEnded);
-    if (error.empty() && game::core.screen != game::Screen::kEnded) go_back_to(frame, &error);
+// step of a rewind goes back once and waits a tick of real time, whose machine time the
+// rewind's end puts right again.
+void end_rewind() {
+    std::string& error = g_session.rewind_error;
+    if (error.empty() && game::core.screen != game::Screen::kEnded)
+        go_back_to(g_session.rewind_frame, &error);
     go_on_from_here();
     g_session.rewinding = false;
     if (!error.empty()) show_message(error);
     update_status();
+}
+
+void rewind_step() {
+    g_session.rewind_frame =
+        std::max(g_session.earliest_rewind, g_session.rewind_frame - kRewindStepFrames);
+    if (!go_back_to(g_session.rewind_frame, &g_session.rewind_error)) end_rewind();
+}
+
+void begin_rewind() {
+    g_session.earliest_rewind = earliest_rewind_frame(game::next_frame());
+    g_session.rewind_frame = game::next_frame();
+    g_session.rewind_error.clear();
+    g_session.rewinding = true;
+    update_status();
+    rewind_step();
 }
 
 bool has_requests() {
@@ -317,41 +329,85 @@ void act_on_requests() {
     g_session.requests = Requests{};
     if (requests.save) do_quick_save();
     if (requests.load) do_quick_load();
-    if (requests.rewind && !requests.load) rewind();
+    if (requests.rewind && !requests.load) begin_rewind();
 }
 
 bool game_ended() {
     return game::core.screen == game::Screen::kEnded;
 }
 
-// At each of the core's stops: the timeline's state kept and the players' requests done
-// before a frame's keys are read, and a paused game held there.
-void at_stop() {
-    while (g_session.timeline && !game_ended() && at_frame_stop()) {
+// Whether the front end has still to act at the stop the core is at: before a frame's keys
+// are read, once, and again for requests made since.
+bool stop_wants_acting() {
+    return g_session.timeline && !game_ended() && at_frame_stop() &&
+           (g_session.acted_at != game::next_frame() || has_requests());
+}
+
+// The game as the front end drives it, one step at a time: at each stop before a frame's keys
+// are read, first the timeline's state kept and the players' requests done (a paused game
+// held there), then the stop's wait and the core's step; a rewind takes a step a tick.
+unsigned program_wait_ms() {
+    if (g_session.rewinding) return kTickMs;
+    if (stop_wants_acting()) return 0;
+    return game::wait_ms();
+}
+
+// A paused game stands still at the stop: a machine whose delay blocks stands still in it, the
+// page's machine once the step has returned.
+void hold_at_stop() {
+    hooks::set_held(true);
+    platform::delay(0);
+}
+
+void program_step() {
+    if (g_session.rewinding) {
+        if (hooks::key_held(kRewindScan) && !game_ended()) return rewind_step();
+        return end_rewind();
+    }
+    if (stop_wants_acting()) {
+        const bool first = g_session.acted_at != game::next_frame();
+        g_session.acted_at = game::next_frame();
         keep_state_at_stop();
         act_on_requests();
-        if (!g_session.paused || game_ended()) return;
-        hooks::set_held(true);
-        platform::delay(0);
-        if (!has_requests()) return;
+        if (g_session.rewinding || game_ended()) return;
+        if (g_session.paused) return hold_at_stop();
+        // The stop's wait comes after the front end acted there.
+        if (first && game::wait_ms() > 0) return;
     }
+    game::advance();
+}
+
+bool program_ended() {
+    return game_ended() && !g_session.rewinding;
+}
+
+int program_exit_status() {
+    return game::core.exit_status;
+}
+
+void begin_game(const char* argument) {
+    game::start_game(argument);
+    g_session.acted_at = -1;
+    TimelineSettings timeline;
+    timeline.recording = g_session.settings.recording;
+    timeline.after_load = follow_loaded_frames;
+    start_timeline(timeline);
 }
 
 }  // namespace
 
 int drive_game(const char* argument) {
-    game::start_game(argument);
-    TimelineSettings timeline;
-    timeline.recording = g_session.settings.recording;
-    timeline.after_load = follow_loaded_frames;
-    start_timeline(timeline);
-    while (!game_ended()) {
-        at_stop();
-        if (game_ended()) break;
-        if (const unsigned ms = game::wait_ms()) platform::delay(ms);
-        game::advance();
+    begin_game(argument);
+    while (!program_ended()) {
+        if (const unsigned ms = program_wait_ms()) platform::delay(ms);
+        program_step();
     }
-    return game::core.exit_status;
+    return program_exit_status();
+}
+
+void play_game(const char* argument) {
+    begin_game(argument);
+    platform::run_to_exit({program_ended, program_wait_ms, program_step, program_exit_status});
 }
 
 void start_session(const SessionSettings& settings) {

@@ -49,6 +49,10 @@ void start_session(const SessionSettings& settings);
 // rewinding (Backspace held) are done, but across machines. The game's exit status.
 int drive_game(const char* argument);
 
+// The same as the program plays it: the machine runs the steps (between the browser's frames,
+// on the page) and ends the process with the game's status.
+[[noreturn]] void play_game(const char* argument);
+
 // The game's keyboard reads so far: the frame being played.
 long frames_read();
 

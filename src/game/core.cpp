@@ -125,6 +125,22 @@ void end_game() {
     release_objects();
 }
 
+namespace {
+
+bool ended() {
+    return core.screen == Screen::kEnded;
+}
+
+int exit_status() {
+    return core.exit_status;
+}
+
+}  // namespace
+
+void run_to_exit() {
+    platform::run_to_exit({ended, wait_ms, advance, exit_status});
+}
+
 void run_to_end() {
     while (core.screen != Screen::kEnded) {
         if (const unsigned ms = wait_ms()) platform::delay(ms);

@@ -50,4 +50,9 @@ void end_game();
 // Runs the started game to its end, passing each wait with the machine's delay.
 void run_to_end();
 
+// Runs the started game to its end on the machine's own loop (platform::run_to_exit), then
+// ends the process with the game's status. On the web machine the call returns to the
+// browser, which goes on with the game from its timer.
+[[noreturn]] void run_to_exit();
+
 }  // namespace game

@@ -2,7 +2,6 @@
 #include "game/start.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "game/core.h"
 #include "game/intro.h"
@@ -58,16 +57,14 @@ GameArguments read_arguments(int argc, const char* const* argv) {
 
 [[noreturn]] void game_main(int argc, const char* const* argv) {
     game::start_game(argc > 1 ? argv[1] : nullptr);
-    game::run_to_end();
-    std::exit(game::core.exit_status);
+    game::run_to_exit();
 }
 
 [[noreturn]] void setup(int number) {
     players_start = number;
     game::begin_setup();
     game::core.screen = game::Screen::kTitle;
-    game::run_to_end();
-    std::exit(game::core.exit_status);
+    game::run_to_exit();
 }
 
 namespace game {

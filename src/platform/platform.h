@@ -70,6 +70,22 @@ void frame_complete();
 // Waits ms milliseconds (the machine's own clock).
 void delay(unsigned ms);
 
+// A program driven one step at a time (the game's core): whether it has ended, the
+// milliseconds of the machine's clock to pass before its next step, the step, and the
+// process's status once it has ended.
+struct SteppedProgram {
+    bool (*ended)();
+    unsigned (*wait_ms)();
+    void (*step)();
+    int (*exit_status)();
+};
+
+// Runs program to its end, each wait passed as delay passes it, then ends the process with
+// the program's status through std::exit (functions registered with atexit run). The
+// headless and SDL machines loop here; the web machine runs the steps from the browser's
+// timer and returns to the browser between them.
+[[noreturn]] void run_to_exit(const SteppedProgram& program);
+
 // Save states: what the emulated PC holds, read and written in place by a front end that
 // saves the whole machine and puts it back. Nothing here is for the library or the game.
 

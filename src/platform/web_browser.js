@@ -1,17 +1,18 @@
 // The web machine's browser side (the C++ side is web_machine.cpp): the canvas the picture
 // is shown on, the page's keyboard and focus events, the Gamepad API's controllers, sound
 // through Web Audio, the front end's overlay on a canvas of its own over the picture's, the
-// keyboard layout's key labels, the clock, and the yields to the browser. It offers the page
-// these hooks on the module:
+// keyboard layout's key labels, the clock, and the timer that wakes the machine. It offers
+// the page these hooks on the module:
 //   onFrame(frame)     called after each picture is shown, with {pictures (counted from 1),
-//                      shownAt (performance.now()), gameMs (the game's work since it last
-//                      woke, conversion included), drawMs (the canvas's), sleptMs (the
-//                      game's delays since the last picture)}; a promise it returns holds
-//                      the machine until it settles
+//                      shownAt (performance.now()), gameMs (the game's work for the picture,
+//                      from the start of its step, conversion included), drawMs (the
+//                      canvas's), sleptMs (the game's waits and holds since the last
+//                      picture)}; a promise it returns holds the machine until it settles
 //   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
 //                      and release
 //   toggleFullscreen() the picture's box to full screen and back
-//   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel
+//   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel (made
+//                      from the shown canvas afresh at each look)
 //   overlayCanvas      the canvas the front end's overlay is laid on, over the whole room at
 //                      one pixel per device pixel; hidden while no overlay is shown
 //   onStatus(text)     called with the line of text to show beside the picture (the front
@@ -22,11 +23,9 @@ mergeInto(LibraryManager.library, {
   // The library's objects are written out as source, so members get their values at start.
   $WebMachine: {
     codes: null,
-    source: null,
-    sourceContext: null,
     pictures: 0,
-    lastWake: 0,
-    slept: 0,
+    shown: null,
+    timer: null,
     running: false,
     audio: null,
     pendingSound: null,
@@ -199,33 +198,34 @@ mergeInto(LibraryManager.library, {
       WebMachine.roomObserver.observe(room);
     },
 
-    // Brings the picture's canvas up to date in the runs of rows given (pairs of int32 at
-    // runs), and the shown canvas with it: there the whole-number enlargement is drawn,
+    // Brings the canvas up to date in the rectangles given (four int32 each at rects, in
+    // picture pixels) from the enlarged picture: the whole-number enlargement is drawn there,
     // sharp; the browser scales the rest of the way to the fit, smoothly, as the canvas's
-    // box is the fit.
-    show: function(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
+    // box is the fit. The picture goes straight onto the shown canvas: drawing it from
+    // another canvas just written would make the browser copy that one whole each frame.
+    show: function(rgba, width, height, rects, rectCount, fitX, fitY, fitWidth, fitHeight,
                    enlargeX, enlargeY) {
-      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                width, height);
-      var bands = [];
-      for (var i = 0; i < runCount; ++i) {
-        var first = HEAP32[(runs >> 2) + 2 * i], end = HEAP32[(runs >> 2) + 2 * i + 1];
-        WebMachine.sourceContext.putImageData(image, 0, 0, 0, first, width, end - first);
-        bands.push([first, end - first]);
-      }
       var canvas = Module['canvas'];
       var sharpWidth = width * enlargeX, sharpHeight = height * enlargeY;
-      if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
+      var whole = canvas.width !== sharpWidth || canvas.height !== sharpHeight;
+      if (whole) {
         canvas.width = sharpWidth;
         canvas.height = sharpHeight;
-        bands = [[0, height]];
       }
+      var image = new ImageData(
+          new Uint8ClampedArray(HEAPU8.buffer, rgba, sharpWidth * sharpHeight * 4), sharpWidth,
+          sharpHeight);
       var context = canvas.getContext('2d');
-      context.imageSmoothingEnabled = false;
-      bands.forEach(function(band) {
-        context.drawImage(WebMachine.source, 0, band[0], width, band[1], 0, band[0] * enlargeY,
-                          sharpWidth, band[1] * enlargeY);
-      });
+      if (whole) {
+        context.putImageData(image, 0, 0);
+      } else {
+        for (var i = 0; i < rectCount; ++i) {
+          var at = (rects >> 2) + 4 * i;
+          context.putImageData(image, 0, 0, HEAP32[at] * enlargeX, HEAP32[at + 1] * enlargeY,
+                               HEAP32[at + 2] * enlargeX, HEAP32[at + 3] * enlargeY);
+        }
+      }
+      WebMachine.shown = {width: width, height: height, enlargeX: enlargeX, enlargeY: enlargeY};
       var ratio = window.devicePixelRatio || 1;
       var style = canvas.style;
       style.left = fitX / ratio + 'px';
@@ -234,22 +234,34 @@ mergeInto(LibraryManager.library, {
       style.height = fitHeight / ratio + 'px';
     },
 
-    // After a picture: the page's look at the frame, then the game goes on.
-    frameShown: function(frame, wakeUp) {
-      var held = Module['onFrame'] ? Module['onFrame'](frame) : undefined;
-      var resume = function() {
-        WebMachine.lastWake = performance.now();
-        wakeUp();
-      };
-      if (held && typeof held.then === 'function') {
-        runtimeKeepalivePush();
-        held.then(function() {
-          runtimeKeepalivePop();
-          callUserCallback(resume);
-        });
-      } else {
-        resume();
+    // The last picture shown, one pixel per pixel: every enlargeX-th pixel of every
+    // enlargeY-th row of the canvas, which the picture's opaque pixels were put on as they
+    // are.
+    pictureCanvas: function() {
+      var canvas = document.createElement('canvas');
+      var shown = WebMachine.shown;
+      if (!shown) return canvas;
+      canvas.width = shown.width;
+      canvas.height = shown.height;
+      var sharp = Module['canvas'];
+      var from = new Uint32Array(
+          sharp.getContext('2d').getImageData(0, 0, sharp.width, sharp.height).data.buffer);
+      var context = canvas.getContext('2d');
+      var image = context.createImageData(shown.width, shown.height);
+      var to = new Uint32Array(image.data.buffer);
+      for (var y = 0; y < shown.height; ++y) {
+        for (var x = 0; x < shown.width; ++x) {
+          to[y * shown.width + x] = from[y * shown.enlargeY * sharp.width + x * shown.enlargeX];
+        }
       }
+      context.putImageData(image, 0, 0);
+      return canvas;
+    },
+
+    wake: function() {
+      callUserCallback(function() {
+        _web_wake();
+      });
     },
   },
 
@@ -262,10 +274,7 @@ mergeInto(LibraryManager.library, {
     // Without Web Audio the machine is silent, as one without an audio device.
     if (AudioContextType) WebMachine.audio = new AudioContextType();
     Module['soundsPlayed'] = 0;
-    WebMachine.lastWake = performance.now();
-    WebMachine.source = document.createElement('canvas');
-    WebMachine.sourceContext = WebMachine.source.getContext('2d');
-    Module['pictureCanvas'] = WebMachine.source;
+    Object.defineProperty(Module, 'pictureCanvas', {configurable: true, get: WebMachine.pictureCanvas});
     Module['toggleFullscreen'] = WebMachine.toggleFullscreen;
     Module['typeKey'] = function(code) {
       var position = WebMachine.codes.get(code);
@@ -312,8 +321,7 @@ mergeInto(LibraryManager.library, {
 
   web_open_picture__deps: ['$WebMachine'],
   web_open_picture: function(width, height) {
-    WebMachine.source.width = width;
-    WebMachine.source.height = height;
+    WebMachine.shown = null;
     Module['canvas'].hidden = false;
   },
 
@@ -322,28 +330,46 @@ mergeInto(LibraryManager.library, {
     Module['canvas'].hidden = true;
   },
 
-  web_present_at__deps: ['$WebMachine', '$safeSetTimeout', '$callUserCallback',
-                         '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
-  web_present_at: function(dueMs, rgba, width, height, runs, runCount, fitX, fitY, fitWidth,
-                           fitHeight, enlargeX, enlargeY) {
-    var gameMs = performance.now() - WebMachine.lastWake;
-    Asyncify.handleSleep(function(wakeUp) {
-      safeSetTimeout(function() {
-        var shownAt = performance.now();
-        if (rgba) {
-          WebMachine.show(rgba, width, height, runs, runCount, fitX, fitY, fitWidth, fitHeight,
-                          enlargeX, enlargeY);
-        }
-        if (WebMachine.pendingSound) WebMachine.playSound(WebMachine.pendingSound);
-        WebMachine.pendingSound = null;
-        WebMachine.pictures++;
-        WebMachine.pollControllers();
-        var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
-                     drawMs: performance.now() - shownAt, sleptMs: WebMachine.slept};
-        WebMachine.slept = 0;
-        WebMachine.frameShown(frame, wakeUp);
-      }, Math.max(0, dueMs - performance.now()));
-    });
+  web_show_picture__deps: ['$WebMachine', '$callUserCallback'],
+  web_show_picture: function(rgba, width, height, rects, rectCount, fitX, fitY, fitWidth,
+                             fitHeight, enlargeX, enlargeY, gameMs, sleptMs) {
+    var shownAt = performance.now();
+    if (rgba) {
+      WebMachine.show(rgba, width, height, rects, rectCount, fitX, fitY, fitWidth, fitHeight,
+                      enlargeX, enlargeY);
+    }
+    if (WebMachine.pendingSound) WebMachine.playSound(WebMachine.pendingSound);
+    WebMachine.pendingSound = null;
+    WebMachine.pictures++;
+    WebMachine.pollControllers();
+    var frame = {pictures: WebMachine.pictures, shownAt: shownAt, gameMs: gameMs,
+                 drawMs: performance.now() - shownAt, sleptMs: sleptMs};
+    var held = Module['onFrame'] ? Module['onFrame'](frame) : undefined;
+    if (!held || typeof held.then !== 'function') return 0;
+    held.then(WebMachine.wake);
+    return 1;
+  },
+
+  web_wake_at__deps: ['$WebMachine', '$callUserCallback'],
+  web_wake_at: function(dueMs) {
+    if (WebMachine.timer !== null) clearTimeout(WebMachine.timer);
+    WebMachine.timer = setTimeout(function() {
+      WebMachine.timer = null;
+      WebMachine.pollControllers();
+      WebMachine.wake();
+    }, Math.max(0, dueMs - performance.now()));
+  },
+
+  web_run__deps: ['$runtimeKeepalivePush'],
+  web_run: function() {
+    runtimeKeepalivePush();
+  },
+
+  web_stop__deps: ['$WebMachine', '$runtimeKeepalivePop'],
+  web_stop: function() {
+    if (WebMachine.timer !== null) clearTimeout(WebMachine.timer);
+    WebMachine.timer = null;
+    runtimeKeepalivePop();
   },
 
   web_play_sound__deps: ['$WebMachine'],
@@ -386,17 +412,5 @@ mergeInto(LibraryManager.library, {
   web_show_status__deps: ['$WebMachine'],
   web_show_status: function(text) {
     if (Module['onStatus']) Module['onStatus'](UTF8ToString(text));
-  },
-
-  web_sleep__deps: ['$WebMachine', '$safeSetTimeout'],
-  web_sleep: function(ms) {
-    WebMachine.slept += ms;
-    Asyncify.handleSleep(function(wakeUp) {
-      safeSetTimeout(function() {
-        WebMachine.pollControllers();
-        WebMachine.lastWake = performance.now();
-        wakeUp();
-      }, ms);
-    });
   },
 });

@@ -1,7 +1,7 @@
 // The web machine's picture for the canvas: palette indices shown through the colour
-// registers as the RGBA bytes of an ImageData, brought up to date row by row, so that a
-// frame in which a few worms moved converts and draws a few rows. Pure, so it can be
-// checked natively.
+// registers as the RGBA bytes of an ImageData, enlarged by whole numbers as the canvas shows
+// them, brought up to date in the rectangles that changed, so that a frame in which a few
+// worms moved converts and draws a few small rectangles. Pure, so it can be checked natively.
 #pragma once
 
 #include <cstddef>
@@ -21,30 +21,37 @@ constexpr std::uint8_t widen_component(std::uint8_t v) {
 void indices_to_rgba(const std::uint8_t* indices, std::size_t count, const std::uint8_t* registers,
                      std::uint8_t* rgba);
 
-// Rows first to end - 1 of a picture.
-struct RowRun {
-    std::int32_t first;
-    std::int32_t end;
+// Columns x to x + width - 1 of rows y to y + height - 1 of a picture.
+struct PictureRect {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
 };
 
-// Changed rows closer than this are converted and drawn as one run: a few unchanged rows
-// cost less than another call of the canvas.
+// Changed rows closer than this are converted and drawn as one rectangle: a few unchanged
+// rows cost less than another call of the canvas.
 constexpr int kRunGap = 4;
 
 // The picture as the canvas last got it.
 struct ShownPicture {
     int width = 0;
     int height = 0;
+    int enlarge_x = 1;  // each pixel shown as enlarge_x x enlarge_y canvas pixels
+    int enlarge_y = 1;
     std::vector<std::uint8_t> indices;    // width * height, as last converted
     std::vector<std::uint8_t> registers;  // the 768 bytes they were converted with
-    std::vector<std::uint8_t> rgba;       // 4 * width * height
-    std::vector<RowRun> changed;          // the rows the last update converted anew
+    // 4 * width * enlarge_x * height * enlarge_y: the enlarged picture, rows from the top.
+    std::vector<std::uint8_t> rgba;
+    std::vector<PictureRect> changed;  // what the last update converted anew, in picture pixels
 };
 
-// Brings shown up to date with a width x height picture of indices and the registers: the
-// rows that differ from what it holds are converted, all of them after a change of size or
+// Brings shown up to date with a width x height picture of indices and the registers,
+// enlarged as asked (1 or more each way): the rectangles round the pixels that differ from
+// what it holds are converted, all of the picture after a change of size, of enlargement or
 // of the registers, and listed in changed (empty when nothing changed).
 void update_shown_picture(const std::uint8_t* indices, int width, int height,
-                          const std::uint8_t* registers, ShownPicture* shown);
+                          const std::uint8_t* registers, int enlarge_x, int enlarge_y,
+                          ShownPicture* shown);
 
 }  // namespace web_machine

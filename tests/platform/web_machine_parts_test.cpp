@@ -113,7 +113,7 @@ TEST(CanvasPixels, RegistersAreWidenedAndOpaque) {
 // A small picture that changes between updates, and what the canvas then holds.
 class ShownPictureUpdate : public ::testing::Test {
   protected:
-    static constexpr int kWidth = 5;
+    static constexpr int kWidth = 40;
     static constexpr int kHeight = 20;
 
     ShownPictureUpdate() {
@@ -122,20 +122,32 @@ class ShownPictureUpdate : public ::testing::Test {
         update();
     }
 
-    void update() {
-        update_shown_picture(picture_.data(), kWidth, kHeight, registers_.data(), &shown_);
+    void update(int enlarge_x = 1, int enlarge_y = 1) {
+        update_shown_picture(picture_.data(), kWidth, kHeight, registers_.data(), enlarge_x,
+                             enlarge_y, &shown_);
     }
 
-    std::vector<std::pair<int, int>> changed() const {
-        std::vector<std::pair<int, int>> runs;
-        for (const RowRun& run : shown_.changed) runs.emplace_back(run.first, run.end);
-        return runs;
+    // The rectangles converted, as x, y, width, height.
+    std::vector<std::array<int, 4>> changed() const {
+        std::vector<std::array<int, 4>> rects;
+        for (const PictureRect& rect : shown_.changed)
+            rects.push_back({rect.x, rect.y, rect.width, rect.height});
+        return rects;
     }
 
-    // The canvas must hold the whole picture converted afresh, whatever was skipped.
-    void expect_whole_picture_shown() const {
-        std::vector<std::uint8_t> expected(4 * kWidth * kHeight);
-        indices_to_rgba(picture_.data(), kWidth * kHeight, registers_.data(), expected.data());
+    // The canvas must hold the whole picture converted afresh and enlarged, whatever was
+    // skipped: each pixel's colour in its enlarge_x x enlarge_y block.
+    void expect_whole_picture_shown(int enlarge_x = 1, int enlarge_y = 1) const {
+        std::vector<std::uint8_t> plain(4 * kWidth * kHeight);
+        indices_to_rgba(picture_.data(), kWidth * kHeight, registers_.data(), plain.data());
+        const int sharp_width = kWidth * enlarge_x;
+        std::vector<std::uint8_t> expected(plain.size() * enlarge_x * enlarge_y);
+        for (int y = 0; y < kHeight * enlarge_y; ++y) {
+            for (int x = 0; x < sharp_width; ++x) {
+                const std::size_t from = 4 * ((y / enlarge_y) * kWidth + x / enlarge_x);
+                std::copy_n(plain.begin() + from, 4, expected.begin() + 4 * (y * sharp_width + x));
+            }
+        }
         EXPECT_EQ(shown_.rgba, expected);
     }
 
@@ -145,7 +157,7 @@ class ShownPictureUpdate : public ::testing::Test {
 };
 
 TEST_F(ShownPictureUpdate, FirstPictureIsConvertedWhole) {
-    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{0, kHeight}}));
+    EXPECT_EQ(changed(), (std::vector<std::array<int, 4>>{{0, 0, kWidth, kHeight}}));
     expect_whole_picture_shown();
 }
 
@@ -155,21 +167,37 @@ TEST_F(ShownPictureUpdate, UnchangedPictureConvertsNothing) {
     expect_whole_picture_shown();
 }
 
-TEST_F(ShownPictureUpdate, ChangedRowsAreConvertedNearOnesTogether) {
-    picture_[2 * kWidth + 4] = 200;   // row 2, its last pixel
-    picture_[5 * kWidth] = 201;       // row 5: closer than the gap, one run with row 2
-    picture_[10 * kWidth + 1] = 202;  // row 10: a run of its own
-    picture_[19 * kWidth + 4] = 203;  // the last pixel of the last row
+// Rows closer than the gap share a rectangle spanning the columns that changed in any of
+// them; the pixels compared eight at a time and one by one at either end of a row.
+TEST_F(ShownPictureUpdate, ChangedPixelsAreConvertedInRectanglesRoundThem) {
+    picture_[2 * kWidth + 39] = 200;  // row 2, its last pixel
+    picture_[5 * kWidth + 9] = 201;   // row 5: closer than the gap, one rectangle with row 2
+    picture_[5 * kWidth + 17] = 201;
+    picture_[10 * kWidth + 1] = 202;  // row 10: a rectangle of its own
+    picture_[19 * kWidth + 0] = 203;  // the last row's first pixel and a middle one
+    picture_[19 * kWidth + 20] = 204;
     update();
-    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{2, 6}, {10, 11}, {19, 20}}));
+    EXPECT_EQ(changed(),
+              (std::vector<std::array<int, 4>>{{9, 2, 31, 4}, {1, 10, 1, 1}, {0, 19, 21, 1}}));
     expect_whole_picture_shown();
 }
 
 TEST_F(ShownPictureUpdate, ChangedRegistersConvertEverything) {
     registers_[3 * 200] = 1;  // an entry the picture uses once only
     update();
-    EXPECT_EQ(changed(), (std::vector<std::pair<int, int>>{{0, kHeight}}));
+    EXPECT_EQ(changed(), (std::vector<std::array<int, 4>>{{0, 0, kWidth, kHeight}}));
     expect_whole_picture_shown();
+}
+
+// An enlargement converts everything once, then changed pixels fill their whole blocks.
+TEST_F(ShownPictureUpdate, EnlargedPixelsFillTheirBlocks) {
+    update(3, 2);
+    EXPECT_EQ(changed(), (std::vector<std::array<int, 4>>{{0, 0, kWidth, kHeight}}));
+    expect_whole_picture_shown(3, 2);
+    picture_[7 * kWidth + 33] = 99;
+    update(3, 2);
+    EXPECT_EQ(changed(), (std::vector<std::array<int, 4>>{{33, 7, 1, 1}}));
+    expect_whole_picture_shown(3, 2);
 }
 
 TEST(ShownPicture, ChangedSizeConvertsEverything) {
@@ -177,10 +205,11 @@ TEST(ShownPicture, ChangedSizeConvertsEverything) {
     registers[3] = 63;
     const std::vector<std::uint8_t> big(6 * 4, 1), small(3 * 2, 1);
     ShownPicture shown;
-    update_shown_picture(big.data(), 6, 4, registers.data(), &shown);
-    update_shown_picture(small.data(), 3, 2, registers.data(), &shown);
+    update_shown_picture(big.data(), 6, 4, registers.data(), 1, 1, &shown);
+    update_shown_picture(small.data(), 3, 2, registers.data(), 1, 1, &shown);
     ASSERT_EQ(shown.changed.size(), 1u);
-    EXPECT_EQ(shown.changed[0].end, 2);
+    EXPECT_EQ(shown.changed[0].height, 2);
+    EXPECT_EQ(shown.changed[0].width, 3);
     EXPECT_EQ(shown.rgba.size(), 4u * 3 * 2);
     EXPECT_EQ(shown.rgba[0], 255);
 }
