@@ -58,9 +58,9 @@ const std::vector<std::uint8_t>& saved_state() {
     return state;
 }
 
-std::string state_limit() {
-    return "limit/memcpy/" + std::to_string(saved_state().size());
-}
+// A memcpy of as many bytes as the state, which is made only once the benchmarks run: the
+// game's and the library's globals are not all set up while figures are registered.
+constexpr const char* kStateLimit = "limit/state_copy/1024x768/8";
 
 void memcpy_of_the_state(benchmark::State& state) {
     const std::size_t bytes = saved_state().size();
@@ -91,7 +91,7 @@ void state_saved(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (bytes != saved_state()) bench::fail(state, "the state saved differs from the one loaded");
-    bench::compare_with(state, state_limit(), kStateTarget, bench::Bound::yes);
+    bench::compare_with(state, kStateLimit, kStateTarget, bench::Bound::yes);
 }
 
 void state_loaded(benchmark::State& state) {
@@ -100,11 +100,11 @@ void state_loaded(benchmark::State& state) {
         if (!load_saved(state)) break;
         benchmark::ClobberMemory();
     }
-    bench::compare_with(state, state_limit(), kStateTarget, bench::Bound::yes);
+    bench::compare_with(state, kStateLimit, kStateTarget, bench::Bound::yes);
 }
 
 const bool g_registered = [] {
-    benchmark::RegisterBenchmark(state_limit().c_str(), memcpy_of_the_state);
+    benchmark::RegisterBenchmark(kStateLimit, memcpy_of_the_state);
     benchmark::RegisterBenchmark("state/save/1024x768/8", state_saved);
     benchmark::RegisterBenchmark("state/load/1024x768/8", state_loaded);
     return true;

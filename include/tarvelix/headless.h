@@ -39,8 +39,7 @@ bool type(std::uint8_t character, std::uint8_t scan = 0);
 std::uint64_t now_ms();
 // How many pictures the presentation routines have completed.
 std::uint64_t frames_completed();
-// Called after each picture completed (the count above grown), but for the unseen pictures of
-// a front end's fast forward; an empty function removes it.
+// Called after each picture completed but a fast forward's unseen ones; empty: removed.
 void on_frame_complete(std::function<void()> observer);
 
 // A front end's machine. What the front end's hooks see and set, driven as the window would.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,10 @@ struct RewindCase {
     int held_ticks;            // released at the rewind's tick this many; 0: a tap
     long back;                 // the frames gone back; kToTheTitle: back to the title screen
 };
+
+void PrintTo(const RewindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr long kToTheTitle = -1;
 
