@@ -51,6 +51,8 @@ case $method in
     pc_dir=$(dirname "$(find "$prefix" -name tarvelix-headless.pc)")
     found=$(PKG_CONFIG_PATH=$pc_dir pkg-config --modversion tarvelix-headless)
     [[ $found == "$version" ]] || { echo "pkg-config reports $found, expected $version"; exit 1; }
+    grep -qx 'License: MIT' "$pc_dir/tarvelix-headless.pc" ||
+      { echo "tarvelix-headless.pc names no MIT licence"; exit 1; }
     # shellcheck disable=SC2046,SC2086
     "${CXX:-c++}" -std=c++17 $flags "$here/user_program.cpp" -o "$scratch/user_program" \
       $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs tarvelix-headless)
