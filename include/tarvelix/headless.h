@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace hooks {
-struct Event;  // a front end's event, declared with the machines' hooks
-}  // namespace hooks
-
 namespace headless {
 
 // The screen. What the library presented, as the machine shows it.
@@ -43,14 +39,13 @@ std::uint64_t frames_completed();
 // a front end's fast forward; an empty function removes it.
 void on_frame_complete(std::function<void()> observer);
 
-// A front end's machine. What the front end's hooks see and set, driven as the window would.
+// A front end's machine. What the front end's hooks see and set, driven as the window would
+// (its controllers' events, sent with send_event, are the project's own: headless_events.h).
 
 // Presses the key numbered key (character with modifiers, plain without) as the hooks deliver.
 void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan);
 // Releases the key numbered key, which ends its repeats.
 void release_key(int key);
-// Reports a controller's event, the Pause key or the loss of focus (which releases the keys).
-void send_event(const hooks::Event& event);
 // Called at each tick given to the front end, before its own; an empty function removes it.
 void on_tick(std::function<void()> observer);
 // Whether the front end holds the machine still (set_held).

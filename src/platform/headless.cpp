@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "files/png_pictures.h"
+#include "platform/headless_events.h"
 #include "platform/key_delivery.h"
 #include "platform/pc.h"
 #include "platform/platform.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless_events.h"
 #include "platform/hooks.h"
 #include "platform/platform.h"
 #include "tarvelix/headless.h"
