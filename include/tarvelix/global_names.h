@@ -47,10 +47,13 @@ using tarvelix::obj;
 using tarvelix::putimage;
 
 using tarvelix::_GETIMAGE;
+using tarvelix::GETIMAGE;
 using tarvelix::GETPART;
 
 using tarvelix::load_mca_lfb;
 using tarvelix::save_mca_lfb;
+
+using tarvelix::file_error;
 
 using tarvelix::addzone;
 using tarvelix::getzone;

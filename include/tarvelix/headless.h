@@ -39,8 +39,7 @@ std::uint64_t frames_completed();
 // a front end's fast forward; an empty function removes it.
 void on_frame_complete(std::function<void()> observer);
 
-// A front end's machine. What the front end's hooks see and set, driven as the window would
-// (its controllers' events, sent with send_event, are the project's own: headless_events.h).
+// A front end's machine. What the front end's hooks see and set, driven as the window would.
 
 // Presses the key numbered key (character with modifiers, plain without) as the hooks deliver.
 void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan);

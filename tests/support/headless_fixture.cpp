@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/allocation.h"
+#include "display/file_errors.h"
 #include "support/start_state.h"
 #include "tarvelix/headless.h"
 #include "tarvelix/tarvelix.h"
@@ -14,4 +15,5 @@ void reset_display_state() {
     std::memset(&Vesa, 0, sizeof Vesa);
     reset_low_level_state();
     allocation_hook = nullptr;
+    clear_file_error();
 }
