@@ -143,6 +143,27 @@ void save_mca_lfb(const char* filename);
 // Loads a compressed screen file of the mode's size, and its palette when Vesa.setpal is 1.
 void load_mca_lfb(const char* filename);
 
+// Keys, clock and window. Keys come from the machine's keyboard buffer as a PC's BIOS keeps
+// it (up to 15 waiting); the window machine stores each key by its place on the keyboard.
+
+// A key press as the keyboard buffer holds it.
+struct key_press {
+    std::uint8_t character;  // code page 437; 0 (or 224) for a key without one, such as F1
+    std::uint8_t scan;       // the PC scan code (set 1), which names the key: 1 is Escape
+};
+// Whether a key press waits in the keyboard buffer; takes none out.
+bool key_waiting();
+// Takes the oldest key press waiting into key; false, key unchanged, when none waits.
+bool read_key(key_press& key);
+// Waits for a key press, the picture on show staying, and takes it out.
+key_press wait_key();
+// Milliseconds on the machine's clock (the headless machine's is virtual), from its start.
+std::uint64_t clock_ms();
+// Waits ms milliseconds on the machine's clock; at once after the window was closed.
+void delay_ms(unsigned ms);
+// Shows text after the window's title, "Tarvelix 32 - text"; an empty text shows none.
+void set_title(const char* text);
+
 // Failures of the loaders and savers. load_pal, loadtext, load_obj, save_mca_lfb and
 // load_mca_lfb each forget the last failure when they start and record theirs when they
 // fail, a short or wrong file too; Vesa.errormsg and their results say what they always said.

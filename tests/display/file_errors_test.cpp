@@ -21,11 +21,17 @@ using namespace tarvelix;
 
 namespace {
 
-constexpr const char* kScratch = "file_errors.scratch";
+// The scratch file of the test running: the tests run side by side in one folder.
+std::string scratch_name() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".scratch";
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
 constexpr const char* kMissingFolder = "file_errors.no_such_folder/screen.mca";
 
 void write_file(const std::string& bytes) {
-    std::ofstream(kScratch, std::ios::binary)
+    std::ofstream(scratch_name(), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -58,54 +64,61 @@ void PrintTo(const Case& c, std::ostream* out) {
 const Case kCases[] = {
     {"palette_missing", [] {}, [] { load_pal("file_errors.missing"); },
      "LOAD_PAL: the file cannot be opened for reading and writing"},
-    {"palette_of_three_bytes", [] { write_file("abc"); }, [] { load_pal(kScratch); },
+    {"palette_of_three_bytes", [] { write_file("abc"); }, [] { load_pal(scratch_name().c_str()); },
      "LOAD_PAL: the file holds fewer than 768 bytes"},
-    {"palette_whole", [] { write_file(std::string(768, '\1')); }, [] { load_pal(kScratch); },
-     nullptr},
+    {"palette_whole", [] { write_file(std::string(768, '\1')); },
+     [] { load_pal(scratch_name().c_str()); }, nullptr},
     {"font_missing", [] {}, [] { loadtext("file_errors.missing"); },
      "LOADTEXT: the file cannot be opened"},
-    {"font_short", [] { write_file(std::string(100, '\1')); }, [] { loadtext(kScratch); },
+    {"font_short", [] { write_file(std::string(100, '\1')); },
+     [] { loadtext(scratch_name().c_str()); },
      "LOADTEXT: the file holds fewer than the font's 2016 bytes"},
-    {"font_whole", [] { write_file(std::string(2016, '\1')); }, [] { loadtext(kScratch); },
-     nullptr},
+    {"font_whole", [] { write_file(std::string(2016, '\1')); },
+     [] { loadtext(scratch_name().c_str()); }, nullptr},
     {"image_missing", [] {}, [] { load_obj(1, "file_errors.missing"); },
      "LOAD_OBJ: the file cannot be opened for reading and writing"},
     // A text file read as an image: "ro" and "ot" claim 28530 x 29807 pixels.
     {"image_of_text", [] { write_file("root:x:0:0:root:/root:/bin/bash\n"); },
-     [] { load_obj(1, kScratch); }, "LOAD_OBJ: the file holds fewer pixels than its header claims"},
-    {"image_without_header", [] { write_file("\2\0"); }, [] { load_obj(1, kScratch); },
+     [] { load_obj(1, scratch_name().c_str()); },
+     "LOAD_OBJ: the file holds fewer pixels than its header claims"},
+    {"image_without_header", [] { write_file("\2\0"); },
+     [] { load_obj(1, scratch_name().c_str()); },
      "LOAD_OBJ: the file is shorter than its 4-byte header"},
     {"image_into_no_slot", [] { write_file(std::string("\1\0\1\0\7", 5)); },
-     [] { load_obj(kObjectSlots, kScratch); }, "LOAD_OBJ: the slot lies outside 0 to 999"},
+     [] { load_obj(kObjectSlots, scratch_name().c_str()); },
+     "LOAD_OBJ: the slot lies outside 0 to 999"},
     {"image_out_of_memory", [] { write_file(std::string("\1\0\1\0\7", 5)); },
      [] {
          allocation_hook = no_memory;
-         load_obj(1, kScratch);
+         load_obj(1, scratch_name().c_str());
          allocation_hook = nullptr;
      },
      "LOAD_OBJ: out of memory for the image"},
     {"image_whole", [] { write_file(std::string("\2\0\1\0\7\7", 6)); },
-     [] { load_obj(1, kScratch); }, nullptr},
+     [] { load_obj(1, scratch_name().c_str()); }, nullptr},
     {"screen_saved_into_a_missing_folder", [] {}, [] { save_mca_lfb(kMissingFolder); },
      "SAVE_MCA_LFB: the file cannot be opened or created"},
-    {"screen_saved", [] {}, [] { save_mca_lfb(kScratch); }, nullptr},
+    {"screen_saved", [] {}, [] { save_mca_lfb(scratch_name().c_str()); }, nullptr},
     {"screen_missing", [] {}, [] { load_mca_lfb("file_errors.missing"); },
      "LOAD_MCA_LFB: the file cannot be opened"},
     {"screen_without_head", [] { write_file(std::string(10, '\0')); },
-     [] { load_mca_lfb(kScratch); }, "LOAD_MCA_LFB: the file is shorter than its 772-byte head"},
+     [] { load_mca_lfb(scratch_name().c_str()); },
+     "LOAD_MCA_LFB: the file is shorter than its 772-byte head"},
     {"screen_of_another_mode", [] { write_file(compressed_screen(320, 200)); },
-     [] { load_mca_lfb(kScratch); }, "LOAD_MCA_LFB: the file's picture size is not the mode's"},
+     [] { load_mca_lfb(scratch_name().c_str()); },
+     "LOAD_MCA_LFB: the file's picture size is not the mode's"},
     {"screen_cut_short", [] { write_file(compressed_screen(640, 480, 1)); },
-     [] { load_mca_lfb(kScratch); }, "LOAD_MCA_LFB: the runs end before the picture is covered"},
+     [] { load_mca_lfb(scratch_name().c_str()); },
+     "LOAD_MCA_LFB: the runs end before the picture is covered"},
     {"screen_out_of_memory", [] { write_file(compressed_screen(640, 480)); },
      [] {
          allocation_hook = no_memory;
-         load_mca_lfb(kScratch);
+         load_mca_lfb(scratch_name().c_str());
          allocation_hook = nullptr;
      },
      "LOAD_MCA_LFB: out of memory for the file"},
     {"screen_whole", [] { write_file(compressed_screen(640, 480)); },
-     [] { load_mca_lfb(kScratch); }, nullptr},
+     [] { load_mca_lfb(scratch_name().c_str()); }, nullptr},
 };
 
 class FileErrors : public HeadlessTest, public ::testing::WithParamInterface<Case> {
@@ -114,7 +127,7 @@ class FileErrors : public HeadlessTest, public ::testing::WithParamInterface<Cas
         HeadlessTest::SetUp();
         init(1);
     }
-    void TearDown() override { std::remove(kScratch); }
+    void TearDown() override { std::remove(scratch_name().c_str()); }
 };
 
 void expect_file_error(const char* expected) {
@@ -149,7 +162,7 @@ TEST_F(HeadlessTest, TheOldReportsStay) {
     init(1);
     EXPECT_EQ(loadtext("file_errors.missing"), 1);
     write_file("abc");
-    load_pal(kScratch);
+    load_pal(scratch_name().c_str());
     load_mca_lfb("file_errors.missing");
     save_mca_lfb(kMissingFolder);
     EXPECT_STREQ(Vesa.errormsg, "NO ERRORS");
@@ -157,7 +170,7 @@ TEST_F(HeadlessTest, TheOldReportsStay) {
     EXPECT_STREQ(Vesa.errormsg, "LOAD_PAL FILEERROR");
     load_obj(1, "file_errors.missing");
     EXPECT_STREQ(Vesa.errormsg, "LOAD_OBJ FILEERROR");
-    std::remove(kScratch);
+    std::remove(scratch_name().c_str());
 }
 
 // A short palette still sets the entries it holds, and a text file still loads as the
@@ -165,15 +178,15 @@ TEST_F(HeadlessTest, TheOldReportsStay) {
 TEST_F(HeadlessTest, WhatAShortFileHoldsIsStillTaken) {
     init(1);
     write_file(std::string("\1\2\3", 3));
-    load_pal(kScratch);
+    load_pal(scratch_name().c_str());
     EXPECT_EQ(Vesa.rgb[0], 1);
     EXPECT_EQ(Vesa.rgb[2], 3);
     write_file("root:x:0:0:root:/root:/bin/bash\n");
-    load_obj(1, kScratch);
+    load_obj(1, scratch_name().c_str());
     ASSERT_NE(obj[1], nullptr);
     EXPECT_EQ(obj[1][0] | obj[1][1] << 8, 28530);
     EXPECT_EQ(obj[1][2] | obj[1][3] << 8, 29807);
-    std::remove(kScratch);
+    std::remove(scratch_name().c_str());
 }
 
 // A write that fails (the file may grow no larger than 1000 bytes here) is reported once.
@@ -186,11 +199,11 @@ TEST_F(HeadlessTest, ASaveWhoseWriteFailsSaysSo) {
     small.rlim_cur = 1000;
     const auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_mca_lfb(kScratch);
+    save_mca_lfb(scratch_name().c_str());
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, old_handler);
     EXPECT_STREQ(file_error(), "SAVE_MCA_LFB: a write failed (the disk full, say)");
-    std::remove(kScratch);
+    std::remove(scratch_name().c_str());
 }
 
 // fill with a byte colour is the library's, also where std::fill is visible unqualified.
