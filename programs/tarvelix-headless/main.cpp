@@ -11,9 +11,9 @@
 namespace {
 
 // The options whose values name files, FILE or N:FILE; read from the folder started in.
-const std::vector<std::string> kFileOptions = {"--keys", "--trace", "--password-file", "--record",
-                                               "--mismatch-keys"};
-const std::vector<std::string> kNumberedFileOptions = {"--shot", "--picture"};
+const std::vector<std::string> kFileOptions = {"--keys",          "--trace",  "--load-state",
+                                               "--password-file", "--record", "--mismatch-keys"};
+const std::vector<std::string> kNumberedFileOptions = {"--shot", "--picture", "--save-state"};
 
 int play(int argc, char** argv) {
     if (netplay::wants_netplay(argc, argv)) return netplay::run_headless_netplay(argc, argv);
