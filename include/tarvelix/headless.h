@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace headless {
+namespace tarvelix::headless {
 
 // The screen. What the library presented, as the machine shows it.
 
@@ -77,4 +77,4 @@ int overlay_height();
 // Back to the power-on state: memory, keys and clock cleared, no log, observer or front end.
 void reset();
 
-}  // namespace headless
+}  // namespace tarvelix::headless

@@ -2,10 +2,10 @@
 #include "platform/platform.h"
 #include "tarvelix/headless.h"
 
-namespace platform {
+namespace tarvelix::platform {
 
 std::uint64_t clock_ms() {
-    return headless::now_ms();
+    return tarvelix::headless::now_ms();
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform

@@ -4,9 +4,9 @@
 
 #include "platform/hooks.h"
 
-namespace headless {
+namespace tarvelix::headless {
 
 // Reports a controller's event, the Pause key or the loss of focus (which releases the keys).
 void send_event(const hooks::Event& event);
 
-}  // namespace headless
+}  // namespace tarvelix::headless

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace tarvelix::platform {
 
 // Status in AL after a VBE call that the BIOS supports and carried out.
 constexpr std::uint8_t kVbeSuccess = 0x4F;
@@ -104,4 +104,6 @@ struct MachineCounters {
 MachineCounters machine_counters();
 void restore_machine_counters(const MachineCounters& counters);
 
-}  // namespace platform
+}  // namespace tarvelix::platform
+
+namespace platform = tarvelix::platform;

@@ -2,7 +2,7 @@
 #include "platform/platform.h"
 #include "platform/sdl_pacing.h"
 
-namespace platform {
+namespace tarvelix::platform {
 
 namespace {
 
@@ -18,4 +18,4 @@ std::uint64_t clock_ms() {
                                       kNanosecondsPerMillisecond);
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform

@@ -3,10 +3,10 @@
 
 #include "platform/platform.h"
 
-namespace platform {
+namespace tarvelix::platform {
 
 std::uint64_t clock_ms() {
     return static_cast<std::uint64_t>(emscripten_get_now());
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform

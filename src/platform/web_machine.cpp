@@ -214,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE void web_controller_axis(int controller, int index, double 
 }
 }
 
-namespace platform {
+namespace tarvelix::platform {
 
 using namespace web_machine;
 
@@ -313,9 +313,9 @@ void delay(unsigned ms) {
     }
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 using namespace web_machine;
 
@@ -397,4 +397,4 @@ const char* key_label(std::uint8_t character) {
     return label;
 }
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks

@@ -27,8 +27,8 @@ TEST_F(KeysAndTime, NothingWaitsAtFirst) {
 }
 
 TEST_F(KeysAndTime, KeysComeInTheOrderTypedAndWaitingTakesNoneOut) {
-    ASSERT_TRUE(headless::type('a', 0x1E));
-    ASSERT_TRUE(headless::type(0, 0x3B));
+    ASSERT_TRUE(tarvelix::headless::type('a', 0x1E));
+    ASSERT_TRUE(tarvelix::headless::type(0, 0x3B));
     EXPECT_TRUE(key_waiting());
     EXPECT_TRUE(key_waiting());
     key_press key{};
@@ -46,8 +46,9 @@ TEST_F(KeysAndTime, KeysComeInTheOrderTypedAndWaitingTakesNoneOut) {
 TEST_F(KeysAndTime, TheBufferHoldsFifteenKeysEveryRound) {
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < kBufferKeys; ++i)
-            ASSERT_TRUE(headless::type(static_cast<std::uint8_t>('a' + i), 0)) << round << " " << i;
-        EXPECT_FALSE(headless::type('z', 0)) << "a 16th key was stored";
+            ASSERT_TRUE(tarvelix::headless::type(static_cast<std::uint8_t>('a' + i), 0))
+                << round << " " << i;
+        EXPECT_FALSE(tarvelix::headless::type('z', 0)) << "a 16th key was stored";
         std::vector<int> read;
         key_press key{};
         while (read_key(key)) read.push_back(key.character);
@@ -57,7 +58,7 @@ TEST_F(KeysAndTime, TheBufferHoldsFifteenKeysEveryRound) {
 }
 
 TEST_F(KeysAndTime, WaitKeyTakesTheKeyWaiting) {
-    ASSERT_TRUE(headless::type('q', 0x10));
+    ASSERT_TRUE(tarvelix::headless::type('q', 0x10));
     const key_press key = wait_key();
     EXPECT_EQ(key.character, 'q');
     EXPECT_FALSE(key_waiting());
@@ -65,7 +66,7 @@ TEST_F(KeysAndTime, WaitKeyTakesTheKeyWaiting) {
 
 // Closing the window asks for the end: Escape at every look, also after keys were read.
 TEST_F(KeysAndTime, AfterTheEndRequestEveryLookFindsEscape) {
-    ASSERT_TRUE(headless::type('a', 0x1E));
+    ASSERT_TRUE(tarvelix::headless::type('a', 0x1E));
     key_press key{};
     ASSERT_TRUE(read_key(key));
     hooks::request_end();
@@ -78,16 +79,16 @@ TEST_F(KeysAndTime, AfterTheEndRequestEveryLookFindsEscape) {
 
 TEST_F(KeysAndTime, TheClockCountsTheDelays) {
     const std::uint64_t start = clock_ms();
-    EXPECT_EQ(start, headless::now_ms());
+    EXPECT_EQ(start, tarvelix::headless::now_ms());
     delay_ms(250);
     EXPECT_EQ(clock_ms() - start, 250u);
 }
 
 TEST_F(KeysAndTime, TheTitleTextGoesToTheMachine) {
     set_title("round 3");
-    EXPECT_EQ(headless::status_text(), "round 3");
+    EXPECT_EQ(tarvelix::headless::status_text(), "round 3");
     set_title("");
-    EXPECT_EQ(headless::status_text(), "");
+    EXPECT_EQ(tarvelix::headless::status_text(), "");
 }
 
 }  // namespace

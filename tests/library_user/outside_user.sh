@@ -7,7 +7,8 @@
 #               subproject (a CMake project that holds the sources as a subfolder, which must
 #               build into its own binary folder and build no tests of its own), or
 #               library_only (the same with TARVELIX_LIBRARY_ONLY, configured where
-#               pkg-config finds neither ENet, libsodium nor xxHash)
+#               pkg-config finds neither ENet, libsodium nor xxHash), or archive_names (the
+#               installed archives define no name outside namespace tarvelix)
 #   BUILD_DIR   the build tree to install (or, for subproject, to take the sources from)
 #   VERSION     the version the package and the programs must report
 #   COMPILER_FLAG...  flags the library was built with that a program must share (the
@@ -40,6 +41,12 @@ if [[ $method != subproject && $method != library_only ]]; then
 fi
 
 case $method in
+  archive_names)
+    mapfile -t archives < <(find "$prefix" -name 'libtarvelix_*.a' | sort)
+    [[ ${#archives[@]} -ge 5 ]] || { echo "the install holds ${#archives[@]} archives"; exit 1; }
+    "$here/archive_names.sh" "${archives[@]}"
+    exit
+    ;;
   find_package)
     cmake -S "$here/find_package" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" -DEXPECTED_VERSION="$version" \

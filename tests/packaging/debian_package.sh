@@ -102,6 +102,9 @@ grep -qx "VESA    errormsg = NO ERRORS" "$scratch/report.txt" &&
   gallery.png) || fail "tarvelix-demo: exit status $?"
 [[ -s $elsewhere/gallery.png ]] || fail "tarvelix-demo wrote no gallery.png"
 
+"$sources/tests/library_user/archive_names.sh" "$root/usr/lib/$multiarch"/libtarvelix_*.a ||
+  fail "the -dev package's archives define names outside namespace tarvelix"
+
 # A program on the library of the -dev package, both ways a user finds it.
 user_program=$sources/tests/library_user/user_program.cpp
 pc_dir=$root/usr/lib/$multiarch/pkgconfig

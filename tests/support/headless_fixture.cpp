@@ -11,7 +11,7 @@
 using namespace tarvelix;
 
 void reset_display_state() {
-    headless::reset();
+    tarvelix::headless::reset();
     std::memset(&Vesa, 0, sizeof Vesa);
     reset_low_level_state();
     allocation_hook = nullptr;
