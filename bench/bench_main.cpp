@@ -3,6 +3,9 @@
 // that a run whose figures measured nothing is not taken for a good one.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "bench_support.h"
 
 namespace bench {
@@ -24,6 +27,14 @@ int failures() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    // A peer library missing when the program was built leaves its comparisons out; the
+    // run says so, on the terminal and in its context for bench/run's report.
+    const char* left_out = TARVELIX_BENCH_PEERS_LEFT_OUT;
+    if (std::strlen(left_out) > 0) {
+        std::fprintf(stderr, "%s: built without, and so not compared with: %s\n", argv[0],
+                     left_out);
+        benchmark::AddCustomContext("peers_left_out", left_out);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();

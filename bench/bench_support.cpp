@@ -85,7 +85,7 @@ PlacedBuffers::PlacedBuffers(std::size_t bytes, int count)
 }
 
 void start_mode(std::uint8_t index) {
-    headless::reset();
+    tarvelix::headless::reset();
     init(index);
 }
 
@@ -133,7 +133,7 @@ int play_round_to_end(unsigned seed, int max_frames) {
     int frames = 0;
     while (frames < max_frames && worms_alive() >= 2) {
         for (int n = 0; n < kPlayers; ++n) {
-            if (turns(generator)) headless::type(left(generator) ? pkey[n].l : pkey[n].r);
+            if (turns(generator)) tarvelix::headless::type(left(generator) ? pkey[n].l : pkey[n].r);
         }
         // The loop's first five steps: the sixth would start the next round and clear the
         // board this is played for.

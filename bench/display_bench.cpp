@@ -26,7 +26,7 @@ void update_picture(benchmark::State& state, bench::Mode mode) {
         updateX();
         benchmark::ClobberMemory();
         // The headless machine logs each window position; the log is not what is measured.
-        if (headless::window_log().size() > 1000000) headless::clear_log();
+        if (tarvelix::headless::window_log().size() > 1000000) tarvelix::headless::clear_log();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Vesa.bufsize);
     bench::compare_with(state, bench::memcpy_limit(mode), kPresentTarget, bench::Bound::yes);

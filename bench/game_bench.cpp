@@ -41,7 +41,7 @@ void restore(const RoundSnapshot& snapshot) {
     std::memcpy(Vesa.buffert, snapshot.board.data(), snapshot.board.size());
     std::memcpy(player, snapshot.worms, sizeof player);
     game::seed_random(kRoundSeed);
-    headless::clear_log();
+    tarvelix::headless::clear_log();
 }
 
 // Frames of a round of eight worms that go straight ahead from their start places: after

@@ -11,6 +11,19 @@ define_property(TARGET PROPERTY TARVELIX_PAGE BRIEF_DOCS "Built for the page, no
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>"
     "LINKER:--no-whole-archive")
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+# emscripten's linker runs its JavaScript optimiser under Node, which needs Debian's acorn
+# module from /usr/share/nodejs; the build names that folder itself, so that a plain cmake
+# --build, without the preset's environment, links too.
+find_path(TARVELIX_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+          NO_CMAKE_FIND_ROOT_PATH
+          DOC "The folder of Node modules that emscripten's tools need (acorn)")
+if(NOT TARVELIX_NODE_MODULES)
+  message(FATAL_ERROR "emscripten's tools need the Node module acorn (Debian: node-acorn)")
+endif()
+foreach(language C CXX)
+  set(CMAKE_${language}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+      NODE_PATH=${TARVELIX_NODE_MODULES})
+endforeach()
 set(node_program "$<NOT:$<BOOL:$<TARGET_PROPERTY:TARVELIX_PAGE>>>")
 # Node programs carry their WebAssembly inside the script: Node 20's fetch cannot load the
 # separate file from a path, as emscripten 3.1.6 tries to.

@@ -129,7 +129,7 @@ const std::string& scratch_path(const char* name) {
 }
 
 void reset_library() {
-    headless::reset();
+    tarvelix::headless::reset();
     allocation_hook = harness_allocate;
     allocations_until_failure = 0;
     release_images();
@@ -150,9 +150,9 @@ bool start_display(std::uint8_t choice) {
     if (kind < kModeCount) return init(static_cast<std::uint8_t>(kind)) == 0;
     if (kind == 5) {
         init(static_cast<std::uint8_t>(modes % kModeCount));
-        headless::refuse_mode_set(true);
+        tarvelix::headless::refuse_mode_set(true);
         init(static_cast<std::uint8_t>(modes / kModeCount % kModeCount));
-        headless::refuse_mode_set(false);
+        tarvelix::headless::refuse_mode_set(false);
     } else if (kind == 6) {
         init(static_cast<std::uint8_t>(modes % kModeCount));
         init(static_cast<std::uint8_t>(kModeCount + modes));

@@ -107,8 +107,8 @@ void expect_state(ExpectedState* expected, bool buffer_zero) {
     expected->clipy = clipy;
     expected->scanline = scanline;
     expected->video_zero = true;
-    expected->registers.assign(headless::colour_registers(),
-                               headless::colour_registers() + platform::kPaletteBytes);
+    expected->registers.assign(tarvelix::headless::colour_registers(),
+                               tarvelix::headless::colour_registers() + platform::kPaletteBytes);
     std::memcpy(expected->font, t_buffert, sizeof t_buffert);
     expected->textloaded = textloaded;
     std::memcpy(expected->slots, obj, sizeof obj);
@@ -197,8 +197,8 @@ void check_everything_but_video(ExpectedState& expected, const char* call, bool 
     check_equal(expected.clipx, clipx, call, "clipx");
     check_equal(expected.clipy, clipy, call, "clipy");
     check_equal(expected.scanline, scanline, call, "scanline");
-    check_bytes(expected.registers.data(), headless::colour_registers(), expected.registers.size(),
-                call, "the colour registers");
+    check_bytes(expected.registers.data(), tarvelix::headless::colour_registers(),
+                expected.registers.size(), call, "the colour registers");
     check_bytes(expected.font, t_buffert, sizeof t_buffert, call, "t_buffert");
     check_equal(expected.textloaded, textloaded, call, "textloaded");
     if (std::memcmp(expected.slots, obj, sizeof obj) != 0) {
@@ -251,10 +251,11 @@ void check_state(ExpectedState& expected, const char* call) {
 void check_whole_state(ExpectedState& expected, const char* call) {
     check_everything_but_video(expected, call, true);
     if (expected.video_zero) {
-        check_zero(headless::video_memory(), platform::kVideoMemorySize, call, "video memory");
+        check_zero(tarvelix::headless::video_memory(), platform::kVideoMemorySize, call,
+                   "video memory");
     } else {
-        check_bytes(expected.video.data(), headless::video_memory(), expected.video.size(), call,
-                    "video memory");
+        check_bytes(expected.video.data(), tarvelix::headless::video_memory(),
+                    expected.video.size(), call, "video memory");
     }
 }
 
@@ -277,7 +278,8 @@ void accept_buffer_byte(ExpectedState* expected, std::size_t offset) {
 
 void accept_video(ExpectedState* expected) {
     expected->video.resize(platform::kVideoMemorySize);
-    std::memcpy(expected->video.data(), headless::video_memory(), platform::kVideoMemorySize);
+    std::memcpy(expected->video.data(), tarvelix::headless::video_memory(),
+                platform::kVideoMemorySize);
     expected->video_zero = false;
 }
 

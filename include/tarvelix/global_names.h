@@ -47,10 +47,21 @@ using tarvelix::obj;
 using tarvelix::putimage;
 
 using tarvelix::_GETIMAGE;
+using tarvelix::GETIMAGE;
 using tarvelix::GETPART;
 
 using tarvelix::load_mca_lfb;
 using tarvelix::save_mca_lfb;
+
+using tarvelix::clock_ms;
+using tarvelix::delay_ms;
+using tarvelix::key_press;
+using tarvelix::key_waiting;
+using tarvelix::read_key;
+using tarvelix::set_title;
+using tarvelix::wait_key;
+
+using tarvelix::file_error;
 
 using tarvelix::addzone;
 using tarvelix::getzone;

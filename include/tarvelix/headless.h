@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace hooks {
-struct Event;  // a front end's event, declared with the machines' hooks
-}  // namespace hooks
-
-namespace headless {
+namespace tarvelix::headless {
 
 // The screen. What the library presented, as the machine shows it.
 
@@ -48,8 +44,6 @@ void on_frame_complete(std::function<void()> observer);
 void press_key(int key, std::uint8_t character, std::uint8_t plain, std::uint8_t scan);
 // Releases the key numbered key, which ends its repeats.
 void release_key(int key);
-// Reports a controller's event, the Pause key or the loss of focus (which releases the keys).
-void send_event(const hooks::Event& event);
 // Called at each tick given to the front end, before its own; an empty function removes it.
 void on_tick(std::function<void()> observer);
 // Whether the front end holds the machine still (set_held).
@@ -82,4 +76,4 @@ int overlay_height();
 // Back to the power-on state: memory, keys and clock cleared, no log, observer or front end.
 void reset();
 
-}  // namespace headless
+}  // namespace tarvelix::headless

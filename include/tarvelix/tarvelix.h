@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tarvelix {
 
@@ -91,6 +92,11 @@ void circle(int x1, int y1, int r, std::uint8_t col);
 
 // Paints the 4-connected region round (sx, sy) in colour c (low 8 bits); 1 when out of memory.
 std::uint8_t fill(int sx, int sy, int c);
+// The fill above for a colour of another integer type; beats std::fill after using namespace std.
+template <typename Colour, typename = std::enable_if_t<std::is_integral_v<Colour>>>
+std::uint8_t fill(int sx, int sy, Colour c) {
+    return fill(sx, sy, static_cast<int>(c));
+}
 
 // Text. An 8 x 8 font of the characters 32 to 255 (code page 437).
 
@@ -122,6 +128,11 @@ int putimage(int x1, int y1, int n);
 // Captures the rectangle (x1, y1)-(x2, y2), cut at the right and bottom, as an image block.
 void _GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
                std::size_t destination_bytes = SIZE_MAX);
+// _GETIMAGE under a name that is not reserved to the compiler.
+inline void GETIMAGE(int x1, int y1, int x2, int y2, std::uint8_t* destination,
+                     std::size_t destination_bytes = SIZE_MAX) {
+    _GETIMAGE(x1, y1, x2, y2, destination, destination_bytes);
+}
 // Copies the picture's bytes first to last (row after row from 0) to destination.
 void GETPART(int first, int last, std::uint8_t* destination);
 
@@ -131,6 +142,34 @@ void GETPART(int first, int last, std::uint8_t* destination);
 void save_mca_lfb(const char* filename);
 // Loads a compressed screen file of the mode's size, and its palette when Vesa.setpal is 1.
 void load_mca_lfb(const char* filename);
+
+// Keys, clock and window. Keys come from the machine's keyboard buffer as a PC's BIOS keeps
+// it (up to 15 waiting); the window machine stores each key by its place on the keyboard.
+
+// A key press as the keyboard buffer holds it.
+struct key_press {
+    std::uint8_t character;  // code page 437; 0 (or 224) for a key without one, such as F1
+    std::uint8_t scan;       // the PC scan code (set 1), which names the key: 1 is Escape
+};
+// Whether a key press waits in the keyboard buffer; takes none out.
+bool key_waiting();
+// Takes the oldest key press waiting into key; false, key unchanged, when none waits.
+bool read_key(key_press& key);
+// Waits for a key press, the picture on show staying, and takes it out.
+key_press wait_key();
+// Milliseconds on the machine's clock (the headless machine's is virtual), from its start.
+std::uint64_t clock_ms();
+// Waits ms milliseconds on the machine's clock; at once after the window was closed.
+void delay_ms(unsigned ms);
+// Shows text after the window's title, "Tarvelix 32 - text"; an empty text shows none.
+void set_title(const char* text);
+
+// Failures of the loaders and savers. load_pal, loadtext, load_obj, save_mca_lfb and
+// load_mca_lfb each forget the last failure when they start and record theirs when they
+// fail, a short or wrong file too; Vesa.errormsg and their results say what they always said.
+
+// Why the last loader or saver failed ("LOAD_OBJ: ..."); null when it succeeded.
+const char* file_error();
 
 // Zones. Up to 100 rectangles, each with a value, to find what a point lies on.
 

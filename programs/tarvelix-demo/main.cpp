@@ -1,6 +1,7 @@
 // tarvelix-demo OUT.png: draws the gallery of the library's facilities on the headless
-// machine and writes it as a PNG. Run it from the data directory: it reads the font,
-// creator.pal and the image file creator from there.
+// machine and writes it as a PNG. It reads the font, creator.pal and the image file creator
+// from the current folder, or from the installed data files when the current folder lacks
+// them, as tarvelix finds them.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "assets/gallery.h"
 #include "files/outputs.h"
 #include "files/shown_text.h"
+#include "frontend/installed_data.h"
 #include "version_option.h"
 
 namespace {
@@ -17,7 +19,8 @@ constexpr int kFailed = 2;
 const char* const kUsage =
     "Usage: tarvelix-demo [--] OUT.png\n"
     "Draws a 640 x 480 gallery of the library's facilities into OUT.png.\n"
-    "Run it from the data directory (fontcmca.dat, creator.pal, creator).\n"
+    "It reads fontcmca.dat, creator.pal and creator from the current folder, or from the\n"
+    "installed data files when the current folder lacks them.\n"
     "The compressed screen goes through a temporary file in $TMPDIR (else /tmp).\n";
 
 int fail(const std::string& message) {
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return kFailed;
     }
+    output = frontend::seen_from(frontend::enter_installed_data("tarvelix-demo"), output);
     const std::string clash = files::output_clash({{"the font", assets::kGalleryFont},
                                                    {"the palette", assets::kGalleryPalette},
                                                    {"the image", assets::kGalleryImage}},

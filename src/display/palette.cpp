@@ -1,4 +1,5 @@
 // Palette files, the whole palette, single colours and the grey ramp.
+#include "display/file_errors.h"
 #include "display/lowlevel/colour_registers.h"
 #include "files/file_access.h"
 #include "tarvelix/tarvelix.h"
@@ -9,15 +10,18 @@ namespace tarvelix {
 // registers hold. A file that cannot be opened for reading and writing leaves the palette
 // unchanged.
 void load_pal(const char* filename) {
+    clear_file_error();
     const int handle = files::open_for_update(filename);
     if (handle == files::kNoFile) {
         Vesa.errormsg = "LOAD_PAL FILEERROR";
+        set_file_error("LOAD_PAL: the file cannot be opened for reading and writing");
         return;
     }
     std::uint8_t rgb[kPaletteSize];
     // What a short file does not cover stays as the registers hold it.
     getpal(rgb);
-    files::read(handle, rgb, sizeof rgb);
+    if (files::read(handle, rgb, sizeof rgb) < sizeof rgb)
+        set_file_error("LOAD_PAL: the file holds fewer than 768 bytes");
     setpal(reinterpret_cast<std::uintptr_t>(rgb));
     files::close(handle);
 }

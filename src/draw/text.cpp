@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "display/file_errors.h"
 #include "files/file_access.h"
 #include "tarvelix/tarvelix.h"
 
@@ -28,10 +29,15 @@ bool fits_int(long long v) {
 
 // Reads up to 2016 bytes of the font file name; 0 when it was opened, 1 when not.
 std::uint8_t loadtext(const char* name) {
+    clear_file_error();
     const int handle = files::open_for_reading(name);
-    if (handle == files::kNoFile) return 1;
+    if (handle == files::kNoFile) {
+        set_file_error("LOADTEXT: the file cannot be opened");
+        return 1;
+    }
     // A short file fills only the start of the font; the rest keeps what it held.
-    files::read(handle, t_buffert, kFontBytes);
+    if (files::read(handle, t_buffert, kFontBytes) < kFontBytes)
+        set_file_error("LOADTEXT: the file holds fewer than the font's 2016 bytes");
     files::close(handle);
     textloaded = 1;
     return 0;

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace files {
+namespace tarvelix::files {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // an ordinary writable file, narrowed by the umask
@@ -74,4 +74,4 @@ void close(int handle) {
     ::close(handle);
 }
 
-}  // namespace files
+}  // namespace tarvelix::files

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace files {
+namespace tarvelix::files {
 
 constexpr int kNoFile = -1;
 
@@ -29,4 +29,6 @@ bool write(int handle, const void* buffer, std::size_t count);
 
 void close(int handle);
 
-}  // namespace files
+}  // namespace tarvelix::files
+
+namespace files = tarvelix::files;

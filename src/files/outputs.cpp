@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace files {
+namespace tarvelix::files {
 namespace {
 
 // The folder part of path and its last name ("." for a name without a folder).
@@ -80,4 +80,4 @@ void keep_running_past_file_size_limit() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace files
+}  // namespace tarvelix::files

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace files {
+namespace tarvelix::files {
 
 // A file named on a command line, and what names it ("--trace", "the key script").
 struct NamedFile {
@@ -28,4 +28,6 @@ std::string output_clash(const std::vector<NamedFile>& inputs,
 // program by SIGXFSZ, so that it reaches the program's own report of a failed write.
 void keep_running_past_file_size_limit();
 
-}  // namespace files
+}  // namespace tarvelix::files
+
+namespace files = tarvelix::files;

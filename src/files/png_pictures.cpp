@@ -14,7 +14,7 @@
 #include "files/file_access.h"
 #include "files/whole_files.h"
 
-namespace png_pictures {
+namespace tarvelix::png_pictures {
 namespace {
 
 constexpr int kPaletteEntries = 256;
@@ -272,4 +272,4 @@ bool read_png(const std::string& path, Picture* picture, std::string* error) {
     return true;
 }
 
-}  // namespace png_pictures
+}  // namespace tarvelix::png_pictures

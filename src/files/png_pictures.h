@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace png_pictures {
+namespace tarvelix::png_pictures {
 
 // A picture of palette indices with its palette of 256 entries, 8 bits per component.
 struct Picture {
@@ -51,4 +51,6 @@ bool write_colour_png(const std::string& path, const ColourPicture& picture, std
 // in error.
 bool read_png(const std::string& path, Picture* picture, std::string* error);
 
-}  // namespace png_pictures
+}  // namespace tarvelix::png_pictures
+
+namespace png_pictures = tarvelix::png_pictures;

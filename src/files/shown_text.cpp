@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace files {
+namespace tarvelix::files {
 namespace {
 
 std::string hex_byte(unsigned char byte) {
@@ -84,4 +84,4 @@ std::string shown_text(const std::string& text) {
     return shown;
 }
 
-}  // namespace files
+}  // namespace tarvelix::files

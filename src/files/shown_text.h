@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace files {
+namespace tarvelix::files {
 
 // text with each byte that a terminal would act on or not show written out: the control
 // bytes but the line feed and the tab as \xHH (NUL as \x00, ESC as \x1b, DEL as \x7f), bytes
@@ -13,4 +13,6 @@ namespace files {
 // C1 controls, the byte order mark, the zero-width and direction marks) as \u{HHHH}.
 std::string shown_text(const std::string& text);
 
-}  // namespace files
+}  // namespace tarvelix::files
+
+namespace files = tarvelix::files;

@@ -12,7 +12,7 @@
 
 #include "files/file_access.h"
 
-namespace files {
+namespace tarvelix::files {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // an ordinary file, narrowed by the umask
@@ -240,4 +240,4 @@ bool write_file_atomically(const std::string& path, const std::vector<std::uint8
     return write_file_atomically(path, bytes.data(), bytes.size(), error);
 }
 
-}  // namespace files
+}  // namespace tarvelix::files

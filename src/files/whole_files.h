@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace files {
+namespace tarvelix::files {
 
 // Reads the whole file path into bytes. Fails, with a message naming the file and the
 // problem, when it cannot be opened or read, when it is not an ordinary file (a
@@ -80,4 +80,6 @@ bool commit_together(PendingFile& first, PendingFile& second, std::string* error
 // "path: problem", the form of every message of the asset tools.
 std::string file_problem(const std::string& path, const std::string& problem);
 
-}  // namespace files
+}  // namespace tarvelix::files
+
+namespace files = tarvelix::files;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "display/allocation.h"
+#include "display/file_errors.h"
 #include "display/lowlevel/image_blocks.h"
 #include "display/lowlevel/memory_ops.h"
 #include "files/file_access.h"
@@ -109,6 +110,15 @@ int put_clipped(std::int64_t x1, std::int64_t y1, const std::uint8_t* block,
     return 0;
 }
 
+// A file that held less than its header claims (or no whole header) loads what it held and
+// counts as failed: a file of another kind read as an image claims far more than it holds.
+void report_short_image(std::size_t header_bytes, std::size_t bytes, std::size_t claimed) {
+    if (header_bytes < kHeaderBytes)
+        set_file_error("LOAD_OBJ: the file is shorter than its 4-byte header");
+    else if (bytes < claimed)
+        set_file_error("LOAD_OBJ: the file holds fewer pixels than its header claims");
+}
+
 }  // namespace
 
 void initobj() {
@@ -126,9 +136,11 @@ void getimage_empty(int size, int n) {
 
 // A file that cannot be opened for reading and writing leaves the slot unchanged.
 void load_obj(int n, const char* filename) {
+    clear_file_error();
     const int handle = files::open_for_update(filename);
     if (handle == files::kNoFile) {
         Vesa.errormsg = "LOAD_OBJ FILEERROR";
+        set_file_error("LOAD_OBJ: the file cannot be opened for reading and writing");
         return;
     }
     // Only the bytes the header claims are read: bytes behind them are never drawn, and a
@@ -137,13 +149,16 @@ void load_obj(int n, const char* filename) {
     const std::size_t length = files::length(handle);
     std::uint8_t header[kHeaderBytes];
     const std::size_t got = files::read(handle, header, std::min(length, kHeaderBytes));
-    const std::size_t wanted =
-        got < kHeaderBytes
-            ? got
-            : std::min<std::size_t>(length, kHeaderBytes + read_u16(header) * read_u16(header + 2));
+    const std::size_t claimed =
+        got < kHeaderBytes ? kHeaderBytes : kHeaderBytes + read_u16(header) * read_u16(header + 2);
+    const std::size_t wanted = got < kHeaderBytes ? got : std::min<std::size_t>(length, claimed);
     if (prepare_slot(wanted, n)) {
         std::memcpy(obj[n], header, got);
         records[n].bytes = got + files::read(handle, obj[n] + got, wanted - got);
+        report_short_image(got, records[n].bytes, claimed);
+    } else {
+        set_file_error(valid_slot(n) ? "LOAD_OBJ: out of memory for the image"
+                                     : "LOAD_OBJ: the slot lies outside 0 to 999");
     }
     files::close(handle);
 }

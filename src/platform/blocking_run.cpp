@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 
-namespace platform {
+namespace tarvelix::platform {
 
 void run_to_exit(const SteppedProgram& program) {
     while (!program.ended()) {
@@ -14,4 +14,4 @@ void run_to_exit(const SteppedProgram& program) {
     std::exit(program.exit_status());
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform

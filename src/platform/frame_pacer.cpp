@@ -1,7 +1,7 @@
 // The frame schedule of the real-time machines (see frame_pacer.h).
 #include "platform/frame_pacer.h"
 
-namespace frame_pacer {
+namespace tarvelix::frame_pacer {
 
 std::int64_t next_frame_time(FramePacer* pacer, std::int64_t now_ns) {
     if (pacer->started) {
@@ -18,4 +18,4 @@ std::int64_t next_frame_time(FramePacer* pacer, std::int64_t now_ns) {
     return now_ns;
 }
 
-}  // namespace frame_pacer
+}  // namespace tarvelix::frame_pacer

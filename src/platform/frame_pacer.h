@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace frame_pacer {
+namespace tarvelix::frame_pacer {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 constexpr std::int64_t kFramesPerSecond = 70;
@@ -25,4 +25,6 @@ struct FramePacer {
 // from there, so no burst of frames follows a stall.
 std::int64_t next_frame_time(FramePacer* pacer, std::int64_t now_ns);
 
-}  // namespace frame_pacer
+}  // namespace tarvelix::frame_pacer
+
+namespace frame_pacer = tarvelix::frame_pacer;

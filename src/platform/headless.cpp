@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "files/png_pictures.h"
+#include "platform/headless_events.h"
 #include "platform/key_delivery.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
 
-namespace headless {
+namespace tarvelix::headless {
 namespace {
 
 constexpr std::uint8_t kVbeFailure = 0x00;
@@ -190,17 +191,18 @@ void reset() {
     g_overlay_height = 0;
 }
 
-}  // namespace headless
+}  // namespace tarvelix::headless
 
-namespace platform {
+namespace tarvelix::platform {
 
 std::uint8_t vbe_set_mode(std::uint16_t mode) {
-    if (headless::g_refuse_mode_set || !pc::set_graphics_mode(mode)) return headless::kVbeFailure;
+    if (tarvelix::headless::g_refuse_mode_set || !pc::set_graphics_mode(mode))
+        return tarvelix::headless::kVbeFailure;
     return kVbeSuccess;
 }
 
 void vbe_set_window(std::uint16_t position) {
-    headless::g_window_log.push_back(position);
+    tarvelix::headless::g_window_log.push_back(position);
     pc::select_window(position);
 }
 
@@ -221,91 +223,91 @@ void read_colour_registers(std::uint8_t* rgb) {
 }
 
 std::uint8_t* bios_data_area() {
-    if (headless::g_end_requested) pc::put_escape_alone();
+    if (tarvelix::headless::g_end_requested) pc::put_escape_alone();
     return pc::bios_data_area();
 }
 
 void frame_complete() {
-    ++headless::g_frames;
+    ++tarvelix::headless::g_frames;
     pc::picture_completed();
-    headless::hear_waiting_sounds();
-    if (headless::g_fast_forward) return;
-    if (headless::g_frame_observer) headless::g_frame_observer();
+    tarvelix::headless::hear_waiting_sounds();
+    if (tarvelix::headless::g_fast_forward) return;
+    if (tarvelix::headless::g_frame_observer) tarvelix::headless::g_frame_observer();
     if (!key_delivery::installed()) return;
-    headless::stand_still();
+    tarvelix::headless::stand_still();
     key_delivery::picture_complete();
-    headless::tick();
+    tarvelix::headless::tick();
 }
 
 void delay(unsigned ms) {
-    headless::hear_waiting_sounds();
-    if (headless::g_end_requested) return;
-    if (!key_delivery::installed() || headless::g_fast_forward) {
-        headless::g_clock_ms += ms;
+    tarvelix::headless::hear_waiting_sounds();
+    if (tarvelix::headless::g_end_requested) return;
+    if (!key_delivery::installed() || tarvelix::headless::g_fast_forward) {
+        tarvelix::headless::g_clock_ms += ms;
         return;
     }
     key_delivery::delay_begins();
     // The virtual clock runs from tick to tick, and stands still while the machine is held.
-    const std::uint64_t start = headless::g_clock_ms;
+    const std::uint64_t start = tarvelix::headless::g_clock_ms;
     for (std::uint64_t number = 1;; ++number) {
-        headless::stand_still();
-        if (headless::g_end_requested) return;
-        const std::uint64_t at = headless::tick_time(number);
+        tarvelix::headless::stand_still();
+        if (tarvelix::headless::g_end_requested) return;
+        const std::uint64_t at = tarvelix::headless::tick_time(number);
         if (at > ms) break;
-        headless::g_clock_ms = start + at;
-        headless::tick();
+        tarvelix::headless::g_clock_ms = start + at;
+        tarvelix::headless::tick();
     }
-    headless::g_clock_ms = start + ms;
+    tarvelix::headless::g_clock_ms = start + ms;
 }
 
 MachineCounters machine_counters() {
-    return {headless::g_clock_ms, headless::g_frames};
+    return {tarvelix::headless::g_clock_ms, tarvelix::headless::g_frames};
 }
 
 void restore_machine_counters(const MachineCounters& counters) {
-    headless::g_clock_ms = counters.clock_ms;
-    headless::g_frames = counters.pictures;
+    tarvelix::headless::g_clock_ms = counters.clock_ms;
+    tarvelix::headless::g_frames = counters.pictures;
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 void take_input_now() {
     key_delivery::hold_back_keys();
 }
 
 void set_held(bool held) {
-    headless::g_held = held;
+    tarvelix::headless::g_held = held;
 }
 
 void keep_picture(bool held) {
-    headless::g_keep_picture = held;
+    tarvelix::headless::g_keep_picture = held;
 }
 
 // The picture is in video memory, where it is looked at: nothing to show on the way out.
 void set_fast_forward(bool on) {
-    headless::g_fast_forward = on;
+    tarvelix::headless::g_fast_forward = on;
 }
 
 void request_end() {
-    headless::g_end_requested = true;
+    tarvelix::headless::g_end_requested = true;
 }
 
 void set_screenshot_folder(const char* folder) {
-    headless::g_screenshot_folder = folder;
+    tarvelix::headless::g_screenshot_folder = folder;
 }
 
 void show_status(const char* text) {
-    headless::g_status = text;
+    tarvelix::headless::g_status = text;
 }
 
 // Pictures are shown at once: there is no display to wait for.
 void set_vsync(bool) {}
 
 void play_sound(const std::int16_t* samples, int count) {
-    if (count > 0 && !headless::g_fast_forward)
-        headless::g_sounds_waiting.emplace_back(samples, samples + count);
+    if (count > 0 && !tarvelix::headless::g_fast_forward)
+        tarvelix::headless::g_sounds_waiting.emplace_back(samples, samples + count);
 }
 
 OverlayArea overlay_area() {
@@ -319,9 +321,10 @@ OverlayArea overlay_area() {
 }
 
 void show_overlay(const std::uint8_t* rgba, int width, int height) {
-    headless::g_overlay_width = rgba != nullptr ? width : 0;
-    headless::g_overlay_height = rgba != nullptr ? height : 0;
-    headless::g_overlay.assign(rgba, rgba + (rgba != nullptr ? 4ull * width * height : 0));
+    tarvelix::headless::g_overlay_width = rgba != nullptr ? width : 0;
+    tarvelix::headless::g_overlay_height = rgba != nullptr ? height : 0;
+    tarvelix::headless::g_overlay.assign(rgba,
+                                         rgba + (rgba != nullptr ? 4ull * width * height : 0));
 }
 
 // The headless machine has no keyboard layout.
@@ -329,4 +332,4 @@ const char* key_label(std::uint8_t) {
     return "";
 }
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks

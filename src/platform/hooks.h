@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 // The rate at which a front end's tick comes: once per frame period of the VESA modes.
 constexpr int kTicksPerSecond = 70;
@@ -188,4 +188,6 @@ void show_overlay(const std::uint8_t* rgba, int width, int height);
 // UTF-8; empty where the machine knows no layout or no such key.
 const char* key_label(std::uint8_t character);
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks
+
+namespace hooks = tarvelix::hooks;

@@ -8,7 +8,7 @@
 
 #include "platform/pc.h"
 
-namespace key_delivery {
+namespace tarvelix::key_delivery {
 namespace {
 
 // Keys held back between take_input_now and the end of the frame, at most; the BIOS buffer
@@ -162,9 +162,9 @@ void reset() {
     g_delivery = Delivery{};
 }
 
-}  // namespace key_delivery
+}  // namespace tarvelix::key_delivery
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 void install(const FrontEnd& front_end) {
     key_delivery::g_delivery.installed = true;
@@ -201,4 +201,4 @@ bool key_held(std::uint8_t scan) {
     });
 }
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks

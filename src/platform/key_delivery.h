@@ -9,7 +9,7 @@
 
 #include "platform/hooks.h"
 
-namespace key_delivery {
+namespace tarvelix::key_delivery {
 
 // The machine's number for a key that is not held (a key read from a terminal, which
 // reports no releases): delivered once, never repeated.
@@ -58,4 +58,6 @@ void hold_back_keys();
 // nothing held.
 void reset();
 
-}  // namespace key_delivery
+}  // namespace tarvelix::key_delivery
+
+namespace key_delivery = tarvelix::key_delivery;

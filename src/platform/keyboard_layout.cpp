@@ -2,7 +2,7 @@
 // Shift, Caps Lock, Ctrl, Alt and Num Lock make of a key.
 #include "platform/keyboard_layout.h"
 
-namespace keyboard_layout {
+namespace tarvelix::keyboard_layout {
 namespace {
 
 constexpr std::uint8_t kNone = 0;           // character byte of a key without a character
@@ -248,4 +248,4 @@ std::uint8_t scan_code_of(std::uint8_t c) {
     return 0;
 }
 
-}  // namespace keyboard_layout
+}  // namespace tarvelix::keyboard_layout

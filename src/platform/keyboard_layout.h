@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace keyboard_layout {
+namespace tarvelix::keyboard_layout {
 
 // One entry of the BIOS keyboard buffer: a code page 437 character (0 or 224 for a key
 // without one) and the PC scan code (set 1) of the key.
@@ -114,4 +114,6 @@ KeyPosition position_with_plain_character(std::uint8_t c);
 // Shift; 0 when no key has it. For keys read from a terminal, which reports characters.
 std::uint8_t scan_code_of(std::uint8_t c);
 
-}  // namespace keyboard_layout
+}  // namespace tarvelix::keyboard_layout
+
+namespace keyboard_layout = tarvelix::keyboard_layout;

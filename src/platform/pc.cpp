@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace pc {
+namespace tarvelix::pc {
 namespace {
 
 // Positions past the end of video memory show nothing: writes through the window there
@@ -204,16 +204,16 @@ void put_escape_alone() {
     write_word(platform::kKeyboardTail, platform::kKeyboardBuffer + 2);
 }
 
-}  // namespace pc
+}  // namespace tarvelix::pc
 
-namespace pc {
+namespace tarvelix::pc {
 namespace {
 // The machine is switched on before main runs.
 const bool g_powered_on = (reset(), true);
 }  // namespace
-}  // namespace pc
+}  // namespace tarvelix::pc
 
-namespace platform {
+namespace tarvelix::platform {
 
 std::uint8_t* saved_video_memory() {
     return pc::video_memory();
@@ -241,4 +241,4 @@ bool restore_display_setting(const DisplaySetting& setting) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform

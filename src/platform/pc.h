@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace tarvelix::pc {
 
 // The picture size of a mode number, or 0 x 0 for a number the machines do not offer.
 struct ModeSize {
@@ -59,4 +59,6 @@ bool store_key(std::uint8_t character, std::uint8_t scan);
 // whatever the program flushed before.
 void put_escape_alone();
 
-}  // namespace pc
+}  // namespace tarvelix::pc
+
+namespace pc = tarvelix::pc;

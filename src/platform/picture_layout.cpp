@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace picture_layout {
+namespace tarvelix::picture_layout {
 namespace {
 
 // The modes with rows of a 4:3 monitor stretched taller than their pixels are wide.
@@ -53,4 +53,4 @@ bool is_exact_multiple(const Layout& layout, Size picture) {
            layout.enlarge_y * picture.height == layout.fit.height;
 }
 
-}  // namespace picture_layout
+}  // namespace tarvelix::picture_layout

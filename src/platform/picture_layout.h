@@ -4,7 +4,7 @@
 // the rest.
 #pragma once
 
-namespace picture_layout {
+namespace tarvelix::picture_layout {
 
 struct Size {
     int width;
@@ -37,4 +37,6 @@ Layout lay_out(Size picture, Size output);
 // Whether the sharp enlargement alone already gives the fit: no smooth scaling needed.
 bool is_exact_multiple(const Layout& layout, Size picture);
 
-}  // namespace picture_layout
+}  // namespace tarvelix::picture_layout
+
+namespace picture_layout = tarvelix::picture_layout;

@@ -1,13 +1,13 @@
 // The emulated PC that the library and the game run on: the video BIOS services, the
 // 64 KB video memory window, the colour registers, the BIOS data area with its keyboard
-// buffer, and a millisecond delay. Two machines implement it: the headless one (memory
+// buffer, and a millisecond delay and clock. Two machines implement it: the headless one (memory
 // only, a virtual clock) and the SDL2 one (a window, the keyboard, real time); the build
 // links exactly one of them. Nothing here calls back into the code above it.
 #pragma once
 
 #include <cstdint>
 
-namespace platform {
+namespace tarvelix::platform {
 
 // Status in AL after a VBE call that the BIOS supports and carried out.
 constexpr std::uint8_t kVbeSuccess = 0x4F;
@@ -86,6 +86,10 @@ struct SteppedProgram {
 // timer and returns to the browser between them.
 [[noreturn]] void run_to_exit(const SteppedProgram& program);
 
+// Milliseconds on the machine's own clock, the one delay waits on, from a start of the
+// machine's choosing: the headless machine's virtual clock, real time on the others.
+std::uint64_t clock_ms();
+
 // Save states: what the emulated PC holds, read and written in place by a front end that
 // saves the whole machine and puts it back. Nothing here is for the library or the game.
 
@@ -116,4 +120,6 @@ struct MachineCounters {
 MachineCounters machine_counters();
 void restore_machine_counters(const MachineCounters& counters);
 
-}  // namespace platform
+}  // namespace tarvelix::platform
+
+namespace platform = tarvelix::platform;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace sample_mixer {
+namespace tarvelix::sample_mixer {
 namespace {
 
 std::int16_t held_to_16_bits(std::int32_t sum) {
@@ -40,4 +40,4 @@ void mix_all_into(Mixer* from, Mixer* into) {
     from->waiting.clear();
 }
 
-}  // namespace sample_mixer
+}  // namespace tarvelix::sample_mixer

@@ -8,7 +8,7 @@
 
 #include "platform/hooks.h"
 
-namespace sample_mixer {
+namespace tarvelix::sample_mixer {
 
 // Sound a mixer holds at most, in samples; what would reach past it is dropped, so that an
 // output that stopped reading cannot make the mixer grow without end.
@@ -28,4 +28,6 @@ void take(Mixer* mixer, std::int16_t* out, int count);
 // Moves everything from one mixer into another, summed from its front.
 void mix_all_into(Mixer* from, Mixer* into);
 
-}  // namespace sample_mixer
+}  // namespace tarvelix::sample_mixer
+
+namespace sample_mixer = tarvelix::sample_mixer;

@@ -6,7 +6,7 @@
 #include "platform/key_delivery.h"
 #include "platform/sdl_loaded_objects.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 // Open controllers by their joystick instance id, which SDL keeps while one is plugged.
@@ -156,4 +156,4 @@ void close_controllers() {
     g_controllers.clear();
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

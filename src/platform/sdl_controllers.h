@@ -7,7 +7,7 @@
 
 #include "platform/hooks.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // The hooks' name of an SDL controller button; Button::kOther for those without one.
 hooks::Button hooks_button(Uint8 sdl_button);
@@ -26,4 +26,6 @@ bool handle_controller_event(const SDL_Event& event);
 // Closes every open controller.
 void close_controllers();
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

@@ -5,7 +5,7 @@
 
 #include "platform/sdl_terminal.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 volatile sig_atomic_t g_end_requested = 0;
@@ -41,4 +41,4 @@ bool end_requested() {
     return g_end_requested != 0;
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

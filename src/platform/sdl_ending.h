@@ -3,7 +3,7 @@
 // through its own quit, with its report and exit status 0.
 #pragma once
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // Catches SIGINT and SIGTERM: the first asks for the end; a second one while the end is
 // pending restores the terminal and ends the process the signal's default way.
@@ -13,4 +13,6 @@ void install_signal_handlers();
 void request_end();
 bool end_requested();
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

@@ -1,7 +1,7 @@
 // SDL's keys and modifiers in the terms of the shared layout (see sdl_keymap.h).
 #include "platform/sdl_keymap.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 using keyboard_layout::KeyPosition;
@@ -39,4 +39,4 @@ SDL_Scancode key_with_plain_character(std::uint8_t c) {
     return position == 0 ? SDL_SCANCODE_UNKNOWN : static_cast<SDL_Scancode>(position);
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

@@ -9,7 +9,7 @@
 
 #include "platform/keyboard_layout.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 using keyboard_layout::BiosKey;
 using keyboard_layout::kEscapeKey;
@@ -30,4 +30,6 @@ std::uint8_t plain_character(SDL_Scancode code);
 // The key whose character without modifiers is c; SDL_SCANCODE_UNKNOWN when none has it.
 SDL_Scancode key_with_plain_character(std::uint8_t c);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

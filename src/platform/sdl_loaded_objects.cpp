@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 std::set<std::string> loaded_objects() {
     std::set<std::string> paths;
@@ -25,4 +25,4 @@ void keep_loaded_since(const std::set<std::string>& before) {
     }
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

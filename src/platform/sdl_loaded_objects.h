@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // The paths of the shared objects loaded into the process now.
 std::set<std::string> loaded_objects();
@@ -14,4 +14,6 @@ std::set<std::string> loaded_objects();
 // Keeps every shared object loaded since `before` was taken loaded until the process ends.
 void keep_loaded_since(const std::set<std::string>& before);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

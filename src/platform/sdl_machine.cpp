@@ -25,7 +25,7 @@
 #include "platform/sdl_terminal.h"
 #include "platform/sdl_window.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr std::uint8_t kVbeFailure = 0x00;
@@ -277,9 +277,9 @@ void show_at_refresh(std::int64_t due_ns) {
 const bool g_signals_caught = (install_signal_handlers(), true);
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
 
-namespace platform {
+namespace tarvelix::platform {
 
 using namespace sdl_machine;
 
@@ -393,9 +393,9 @@ void delay(unsigned ms) {
     }
 }
 
-}  // namespace platform
+}  // namespace tarvelix::platform
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 using namespace sdl_machine;
 
@@ -466,4 +466,4 @@ const char* key_label(std::uint8_t character) {
     return SDL_GetKeyName(SDL_GetKeyFromScancode(code));
 }
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 std::int64_t monotonic_ns() {
     timespec now;
@@ -22,4 +22,4 @@ void sleep_until(std::int64_t time_ns) {
     }
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

@@ -6,7 +6,7 @@
 
 #include "platform/frame_pacer.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 using frame_pacer::FramePacer;
 using frame_pacer::kFramePeriodNs;
@@ -19,4 +19,6 @@ std::int64_t monotonic_ns();
 // Sleeps until the monotonic clock reads at least time_ns (at once when it already does).
 void sleep_until(std::int64_t time_ns);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

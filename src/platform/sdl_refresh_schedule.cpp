@@ -1,7 +1,7 @@
 // The schedule of pictures on a window with vsync (see sdl_refresh_schedule.h).
 #include "platform/sdl_refresh_schedule.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 std::int64_t next_refresh(const RefreshClock& clock, std::int64_t now_ns) {
     if (!clock.phase_known || clock.period_ns <= 0 || now_ns <= clock.last_ns) {
@@ -30,4 +30,4 @@ RefreshStep next_refresh_step(const RefreshClock& clock, bool shown, std::int64_
     return {RefreshAction::kWaitForDue, due_ns};
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

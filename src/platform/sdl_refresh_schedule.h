@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // A present is begun this long before the refresh it is meant for, so that it is waiting
 // when the refresh comes.
@@ -42,4 +42,6 @@ struct RefreshStep {
 RefreshStep next_refresh_step(const RefreshClock& clock, bool shown, std::int64_t now_ns,
                               std::int64_t due_ns);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

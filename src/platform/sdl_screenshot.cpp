@@ -8,7 +8,7 @@
 
 #include "files/png_pictures.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr int kLastScreenshotNumber = 99999;
@@ -69,4 +69,4 @@ std::string save_window_screenshot(const std::vector<std::uint8_t>& rgb, Size ou
     return name;
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

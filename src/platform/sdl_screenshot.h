@@ -9,7 +9,7 @@
 
 #include "platform/sdl_view.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // The name "tarvelix-NNN.png" (NNN from 000, more digits past 999) of the lowest number n
 // from first on for which no file or directory exists in folder (the current directory when
@@ -28,4 +28,6 @@ std::string save_screenshot(const std::uint8_t* pixels, Size picture, const std:
 std::string save_window_screenshot(const std::vector<std::uint8_t>& rgb, Size output,
                                    std::string* error, const std::string& folder = std::string());
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

@@ -7,7 +7,7 @@
 #include "platform/hooks.h"
 #include "platform/sample_mixer.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
@@ -61,4 +61,4 @@ void close_sound() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

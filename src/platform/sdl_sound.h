@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // Samples the device asks for at a time: about 12 ms, so that a sound is heard that soon
 // after the picture it comes with.
@@ -24,4 +24,6 @@ void release_sound();
 // Closes the audio device; nothing happens when none is open.
 void close_sound();
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

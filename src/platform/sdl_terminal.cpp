@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr std::uint8_t kEscapeByte = 0x1B;
@@ -260,4 +260,4 @@ void read_terminal_keys(std::vector<BiosKey>* keys) {
     }
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

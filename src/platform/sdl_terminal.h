@@ -9,7 +9,7 @@
 
 #include "platform/sdl_keymap.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // Translates one chunk of terminal input into key presses, appended to keys in order:
 // printable ASCII and UTF-8 characters of code page 437 as themselves, Enter, Backspace,
@@ -30,4 +30,6 @@ void restore_terminal();
 // Appends the keys typed on the terminal since the last call, without waiting.
 void read_terminal_keys(std::vector<BiosKey>* keys);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

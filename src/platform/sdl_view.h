@@ -3,7 +3,7 @@
 
 #include "platform/picture_layout.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 using picture_layout::default_scale;
 using picture_layout::displayed_size;
@@ -13,4 +13,6 @@ using picture_layout::Layout;
 using picture_layout::Rect;
 using picture_layout::Size;
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/sdl_loaded_objects.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr const char* kWindowTitle = "Tarvelix 32";
@@ -437,4 +437,4 @@ void handle_window_event(const SDL_Event& event) {
     }
 }
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

@@ -10,7 +10,7 @@
 
 #include "platform/sdl_view.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 
 // Opens the window for a picture of the given size, or resizes the open one, and shows it
 // black. Returns false when no window can be opened.
@@ -67,4 +67,6 @@ void toggle_fullscreen();
 // resized; hides the mouse cursor over the picture and shows it over the borders.
 void handle_window_event(const SDL_Event& event);
 
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine
+
+namespace sdl_machine = tarvelix::sdl_machine;

@@ -429,7 +429,7 @@ EMSCRIPTEN_KEEPALIVE void web_controller_axis(int controller, int index, double 
 }
 }
 
-namespace platform {
+namespace tarvelix::platform {
 
 using namespace web_machine;
 
@@ -508,9 +508,9 @@ MachineCounters machine_counters() {
 
 void restore_machine_counters(const MachineCounters&) {}
 
-}  // namespace platform
+}  // namespace tarvelix::platform
 
-namespace hooks {
+namespace tarvelix::hooks {
 
 using namespace web_machine;
 
@@ -595,4 +595,4 @@ const char* key_label(std::uint8_t character) {
     return label;
 }
 
-}  // namespace hooks
+}  // namespace tarvelix::hooks

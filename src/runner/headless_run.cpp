@@ -105,7 +105,7 @@ void write_pictures(long number) {
 
 void type_keys(long frame) {
     if (frame == g_run.end_frame) {
-        headless::type(kEscapeCode, kEscapeScan);
+        tarvelix::headless::type(kEscapeCode, kEscapeScan);
         return;
     }
     static const std::vector<std::uint8_t> kNone;
@@ -118,7 +118,7 @@ void type_keys(long frame) {
         typed = &g_run.typed;
     }
     // Keys past what the BIOS buffer takes are lost, as on the real keyboard.
-    for (const std::uint8_t code : *typed) headless::type(code);
+    for (const std::uint8_t code : *typed) tarvelix::headless::type(code);
 }
 
 // Each completed picture, numbered from 0 (the title screen) on the machine's count, which
@@ -126,8 +126,8 @@ void type_keys(long frame) {
 void on_picture() {
     // The machine logs every window position for tests; a run of millions of frames must
     // not keep them all.
-    headless::clear_log();
-    write_pictures(static_cast<long>(headless::frames_completed()) - 1);
+    tarvelix::headless::clear_log();
+    write_pictures(static_cast<long>(tarvelix::headless::frames_completed()) - 1);
 }
 
 // The stop before frame `frame` reads its keys.
@@ -157,7 +157,8 @@ int finish_run() {
     if (g_run.next_picture < g_run.picture_requests.size()) {
         const PictureRequest& picture = g_run.picture_requests[g_run.next_picture];
         fail("no picture " + std::to_string(picture.number) + " for " + picture.file +
-             ": the run presented " + std::to_string(headless::frames_completed()) + " pictures");
+             ": the run presented " + std::to_string(tarvelix::headless::frames_completed()) +
+             " pictures");
     }
     return status;
 }
@@ -211,7 +212,7 @@ std::vector<files::NamedFile> run_outputs(const Options& options) {
 // An output of a frame or picture that came before the loaded state: the message, or "".
 std::string output_before_state(const Options& options) {
     const long first_frame = game::next_frame();
-    const long first_picture = static_cast<long>(headless::frames_completed());
+    const long first_picture = static_cast<long>(tarvelix::headless::frames_completed());
     const std::string state =
         " lies before the state's first frame, " + std::to_string(first_frame);
     for (const auto& shot : options.shots) {
@@ -272,7 +273,7 @@ int play_run(const Options& options, FrontEnd front_end) {
     g_run.states = options.save_states;
     sort_by(&g_run.states, &StateRequest::frame);
 
-    headless::on_frame_complete(on_picture);
+    tarvelix::headless::on_frame_complete(on_picture);
     if (options.load_state_file.empty())
         game::start_game(options.has_game_argument ? options.game_argument.c_str() : nullptr);
     if (g_run.front_end.keys) {
@@ -293,7 +294,7 @@ int play_run(const Options& options, FrontEnd front_end) {
         game::advance();
         if (!g_run.failure.empty()) return give_up();
     }
-    headless::on_frame_complete(nullptr);
+    tarvelix::headless::on_frame_complete(nullptr);
     const int status = finish_run();
     if (!g_run.failure.empty()) return give_up();
     std::fflush(stdout);

@@ -31,7 +31,7 @@ void capture_screen(int width, int height, Screen* screen) {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     screen->width = width;
     screen->height = height;
-    const std::uint8_t* memory = headless::video_memory();
+    const std::uint8_t* memory = tarvelix::headless::video_memory();
     screen->pixels.assign(memory, memory + bytes);
     // The colours the picture was shown in: a death turns its worm white after the present.
     const std::uint8_t* registers = platform::saved_shown_registers();

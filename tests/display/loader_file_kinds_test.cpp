@@ -33,12 +33,12 @@ void PrintTo(const Loader& loader, std::ostream* out) {
 }
 
 bool palette_counts_as_missing(const char* file) {
-    const std::vector<std::uint8_t> before(headless::colour_registers(),
-                                           headless::colour_registers() + 768);
+    const std::vector<std::uint8_t> before(tarvelix::headless::colour_registers(),
+                                           tarvelix::headless::colour_registers() + 768);
     load_pal(file);
     return std::strcmp(Vesa.errormsg, "LOAD_PAL FILEERROR") == 0 &&
-           std::vector<std::uint8_t>(headless::colour_registers(),
-                                     headless::colour_registers() + 768) == before;
+           std::vector<std::uint8_t>(tarvelix::headless::colour_registers(),
+                                     tarvelix::headless::colour_registers() + 768) == before;
 }
 
 bool font_counts_as_missing(const char* file) {

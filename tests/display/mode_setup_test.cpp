@@ -32,7 +32,7 @@ class ModeSetup : public HeadlessTest, public ::testing::WithParamInterface<Mode
 TEST_P(ModeSetup, SetsTheModeAndEveryInvariant) {
     const ModeRow& row = GetParam();
     EXPECT_EQ(init(row.index), 0);
-    EXPECT_EQ(headless::last_mode(), row.vbe_mode);
+    EXPECT_EQ(tarvelix::headless::last_mode(), row.vbe_mode);
     EXPECT_EQ(Vesa.gramode, row.index);
     EXPECT_EQ(Vesa.xsize, row.width);
     EXPECT_EQ(Vesa.ysize, row.height);
@@ -45,7 +45,7 @@ TEST_P(ModeSetup, SetsTheModeAndEveryInvariant) {
     EXPECT_EQ(drawbuf, Vesa.buffert);
     EXPECT_EQ(Vesa.setpal, 1);
     EXPECT_STREQ(Vesa.errormsg, "NO ERRORS");
-    EXPECT_EQ(std::memcmp(Vesa.rgb, headless::colour_registers(), 768), 0)
+    EXPECT_EQ(std::memcmp(Vesa.rgb, tarvelix::headless::colour_registers(), 768), 0)
         << "Vesa.rgb holds the palette the BIOS loaded with the mode";
 }
 
@@ -65,7 +65,7 @@ TEST_F(HeadlessTest, LargestModeFillsTheBufferExactly) {
 TEST_F(HeadlessTest, FailedModeSetKeepsTheEarlierGeometry) {
     std::memset(Vesa.rgb, 0x11, sizeof Vesa.rgb);
     drawbuf = nullptr;
-    headless::refuse_mode_set(true);
+    tarvelix::headless::refuse_mode_set(true);
     EXPECT_EQ(init(1), 1);
     EXPECT_STREQ(Vesa.errormsg, "VESA INIT FAILED");
     EXPECT_EQ(Vesa.gramode, 1);
@@ -85,7 +85,7 @@ TEST_F(HeadlessTest, FailedModeSetKeepsTheEarlierGeometry) {
 TEST_F(HeadlessTest, FailedModeSetAfterAnotherKeepsThatModesLimitsAndPalette) {
     ASSERT_EQ(init(3), 0);
     const std::vector<std::uint8_t> palette(Vesa.rgb, Vesa.rgb + 768);
-    headless::refuse_mode_set(true);
+    tarvelix::headless::refuse_mode_set(true);
     EXPECT_EQ(init(1), 1);
     EXPECT_EQ(Vesa.xsize, 640) << "the new row is taken before the mode set";
     EXPECT_EQ(Vesa.ysize, 480);
@@ -105,7 +105,7 @@ TEST_F(HeadlessTest, IndexPastTheTableFailsWithoutAModeSet) {
         EXPECT_EQ(Vesa.gramode, index);
         EXPECT_EQ(Vesa.xsize, 640) << "no row is read for the index";
         EXPECT_EQ(Vesa.ysize, 480);
-        EXPECT_EQ(headless::last_mode(), 0x101) << "the BIOS is not called";
+        EXPECT_EQ(tarvelix::headless::last_mode(), 0x101) << "the BIOS is not called";
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(HeadlessTest, SetmaxOfTheLargestIntWrapsTheRowLength) {
 TEST_F(HeadlessTest, CloseinitReturnsToTextModeAndKeepsTheState) {
     init(2);
     closeinit();
-    EXPECT_EQ(headless::last_mode(), 3);
+    EXPECT_EQ(tarvelix::headless::last_mode(), 3);
     EXPECT_EQ(Vesa.xsize, 800);
     EXPECT_EQ(scanline, 800u);
 }

@@ -45,8 +45,8 @@ class Palette : public HeadlessTest {
     }
 
     static std::vector<std::uint8_t> registers() {
-        return std::vector<std::uint8_t>(headless::colour_registers(),
-                                         headless::colour_registers() + 768);
+        return std::vector<std::uint8_t>(tarvelix::headless::colour_registers(),
+                                         tarvelix::headless::colour_registers() + 768);
     }
 
     std::vector<std::string> files_;
@@ -133,7 +133,7 @@ TEST_F(Palette, SetcolorChangesOneEntryAndItsThreeBytes) {
 TEST_F(Palette, SetcolorStoresItsValuesWithoutReadingBack) {
     setcolor(7, 70, 1, 2);
     EXPECT_EQ(Vesa.rgb[21], 70);
-    EXPECT_EQ(headless::colour_registers()[21], 70 & 63);
+    EXPECT_EQ(tarvelix::headless::colour_registers()[21], 70 & 63);
 }
 
 TEST_F(Palette, GreyRampCoversEntries0To188) {

@@ -47,14 +47,14 @@ TEST_P(Presentation, CopiesExactlyThePictureThroughTheWindows) {
     ASSERT_EQ(init(row.mode), 0);
     fill_buffer_with_pattern();
     fill_video_memory(0x55);
-    const std::vector<std::uint8_t> before(headless::video_memory(),
-                                           headless::video_memory() + (1 << 20));
-    headless::clear_log();
-    const std::uint64_t frames = headless::frames_completed();
+    const std::vector<std::uint8_t> before(tarvelix::headless::video_memory(),
+                                           tarvelix::headless::video_memory() + (1 << 20));
+    tarvelix::headless::clear_log();
+    const std::uint64_t frames = tarvelix::headless::frames_completed();
     updateX();
-    EXPECT_EQ(headless::window_log(), row.windows);
-    EXPECT_EQ(headless::frames_completed(), frames + 1);
-    const std::uint8_t* vram = headless::video_memory();
+    EXPECT_EQ(tarvelix::headless::window_log(), row.windows);
+    EXPECT_EQ(tarvelix::headless::frames_completed(), frames + 1);
+    const std::uint8_t* vram = tarvelix::headless::video_memory();
     EXPECT_EQ(std::memcmp(vram, Vesa.buffert, row.picture_bytes), 0);
     // Video memory past the picture, the rest of the last window included, is left as it was.
     for (int i = row.picture_bytes; i < (1 << 20); ++i) ASSERT_EQ(vram[i], before[i]) << i;
@@ -77,8 +77,8 @@ TEST_F(HeadlessTest, SizesAreEachModesConstantsNotTheStatesSizes) {
     Vesa.bufsize = 100;
     std::memset(Vesa.buffert, 3, sizeof Vesa.buffert);
     updateX();
-    EXPECT_EQ(headless::video_memory()[256000 - 1], 3);
-    EXPECT_EQ(headless::video_memory()[256000], 0);
+    EXPECT_EQ(tarvelix::headless::video_memory()[256000 - 1], 3);
+    EXPECT_EQ(tarvelix::headless::video_memory()[256000], 0);
 }
 
 TEST_F(HeadlessTest, UnknownModeIndexCopiesNothingAndRecovers) {
@@ -87,11 +87,11 @@ TEST_F(HeadlessTest, UnknownModeIndexCopiesNothingAndRecovers) {
     Vesa.gramode = 5;
     updateX();
     EXPECT_STREQ(Vesa.errormsg, "UPDATEX CRITICAL ERROR");
-    EXPECT_EQ(headless::video_memory()[0], 0);
-    EXPECT_EQ(headless::frames_completed(), 0u);
+    EXPECT_EQ(tarvelix::headless::video_memory()[0], 0);
+    EXPECT_EQ(tarvelix::headless::frames_completed(), 0u);
     Vesa.gramode = 4;
     updateX();
-    EXPECT_EQ(headless::video_memory()[0], 9);
+    EXPECT_EQ(tarvelix::headless::video_memory()[0], 9);
 }
 
 TEST_F(HeadlessTest, PresentingTwiceShowsTheSamePictureAndKeepsTheBuffer) {
@@ -99,10 +99,10 @@ TEST_F(HeadlessTest, PresentingTwiceShowsTheSamePictureAndKeepsTheBuffer) {
     for (int i = 0; i < Vesa.bufsize; ++i) Vesa.buffert[i] = static_cast<std::uint8_t>(i % 13);
     std::vector<std::uint8_t> before(Vesa.buffert, Vesa.buffert + Vesa.bufsize);
     updateX();
-    std::vector<std::uint8_t> first(headless::video_memory(),
-                                    headless::video_memory() + Vesa.bufsize);
+    std::vector<std::uint8_t> first(tarvelix::headless::video_memory(),
+                                    tarvelix::headless::video_memory() + Vesa.bufsize);
     updateX();
-    EXPECT_EQ(std::memcmp(headless::video_memory(), first.data(), first.size()), 0);
+    EXPECT_EQ(std::memcmp(tarvelix::headless::video_memory(), first.data(), first.size()), 0);
     EXPECT_EQ(std::memcmp(Vesa.buffert, before.data(), before.size()), 0);
 }
 

@@ -12,7 +12,7 @@
 #include "files/shown_text.h"
 #include "support/file_bytes.h"
 
-namespace files {
+namespace tarvelix::files {
 namespace {
 
 class Outputs : public ::testing::Test {
@@ -80,4 +80,4 @@ TEST(ShownText, BytesATerminalWouldActOnOrHideAreWrittenOut) {
 }
 
 }  // namespace
-}  // namespace files
+}  // namespace tarvelix::files

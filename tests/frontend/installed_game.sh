@@ -2,7 +2,8 @@
 # An installed game played by a user who may not write its data files: the build is
 # installed into a scratch prefix whose share/tarvelix is then made read-only, and the
 # installed tarvelix, started without a display, must load its palettes from the copy it
-# makes in the user's data folder. As root the game runs as "nobody", since root would write
+# makes in the user's data folder. tarvelix-headless and tarvelix-demo, started in a folder
+# without the data files, find them the same way, and write their files where started. As root the game runs as "nobody", since root would write
 # the read-only files all the same.
 # Usage: installed_game.sh BUILD_DIR
 set -euo pipefail
@@ -72,4 +73,25 @@ mv "$copy/default.pal.new" "$copy/default.pal"
 play
 [[ $(head -c 3 "$copy/default.pal" | od -An -tu1 | tr -s ' ') == " 1 2 3" ]] ||
   fail "the user's default.pal was replaced"
-echo "the installed game plays from $copy"
+
+# tarvelix-headless and tarvelix-demo in an empty folder, with a fresh home: the per-user
+# copy made anew, the files named relative to the folder started in.
+elsewhere=$scratch/elsewhere
+rm -rf "$home"
+mkdir "$home" "$elsewhere"
+[[ $(id -u) -eq 0 ]] && chown 65534:65534 "$home" "$elsewhere"
+run_elsewhere() {
+  (cd "$elsewhere" && env -u TARVELIX_DATA -u XDG_DATA_HOME HOME="$home" "${as_user[@]}" "$@" \
+    >"$scratch/out" 2>"$scratch/err") || fail "$1: exit status $?: $(cat "$scratch/err")"
+}
+run_elsewhere "$prefix/bin/tarvelix-headless" 17 --frames 100 --trace trace.csv --shot=100:end.png
+grep -qx "VESA    errormsg = NO ERRORS" "$scratch/out" ||
+  fail "tarvelix-headless did not find the data: $(cat "$scratch/out")"
+grep -qx "Program errormsg = NO ERRORS" "$scratch/out" ||
+  fail "tarvelix-headless did not find the font: $(cat "$scratch/out")"
+[[ -s $elsewhere/trace.csv && -s $elsewhere/end.png ]] ||
+  fail "tarvelix-headless wrote its trace or shot elsewhere than where it was started"
+cmp -s "$installed/creator" "$copy/creator" || fail "tarvelix-headless made no per-user copy"
+run_elsewhere "$prefix/bin/tarvelix-demo" gallery.png
+[[ -s $elsewhere/gallery.png ]] || fail "tarvelix-demo wrote no gallery.png where it was started"
+echo "the installed game, tarvelix-headless and tarvelix-demo play from $copy"

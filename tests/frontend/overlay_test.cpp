@@ -238,7 +238,7 @@ std::string match_sounds() {
                 {Effect::kRoundEnd, "round_end"}, {Effect::kCountdown, "countdown"},
                 {Effect::kCountdownEnd, "go"},    {Effect::kWinner, "winner"}};
             std::string lines;
-            for (const headless::Sound& sound : headless::sounds()) {
+            for (const tarvelix::headless::Sound& sound : tarvelix::headless::sounds()) {
                 std::string name = "unknown";
                 for (const auto& [effect, effect_name] : names) {
                     if (sound.samples == synthesise(effect)) name = effect_name;
@@ -309,12 +309,14 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
     kept_ticks = 0;
     static std::vector<OverlayScreen> screens;
     screens.clear();
-    headless::on_tick([] {
-        if (headless::picture_kept()) ++kept_ticks;
+    tarvelix::headless::on_tick([] {
+        if (tarvelix::headless::picture_kept()) ++kept_ticks;
         // The layer shown is the picture's size, 640 x 400, with opaque pixels drawn.
         if (overlay_scene().screen == OverlayScreen::kCountdown &&
-            (headless::overlay_width() != 640 || headless::overlay_height() != 400 ||
-             std::none_of(headless::overlay_pixels().begin(), headless::overlay_pixels().end(),
+            (tarvelix::headless::overlay_width() != 640 ||
+             tarvelix::headless::overlay_height() != 400 ||
+             std::none_of(tarvelix::headless::overlay_pixels().begin(),
+                          tarvelix::headless::overlay_pixels().end(),
                           [](std::uint8_t byte) { return byte == 255; }))) {
             _exit(4);
         }
@@ -360,22 +362,24 @@ TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
     static int step = 0;
     static std::uint64_t frames_at_tab = 0;
     step = 0;
-    headless::on_tick([] {
+    tarvelix::headless::on_tick([] {
         const bool playing = round_view().round == 1 && !match_overlay_holding();
         const OverlayScreen screen = overlay_scene().screen;
-        if (step == 0 && playing && headless::frames_completed() > 20) {
-            frames_at_tab = headless::frames_completed();
-            headless::press_key(1, '\t', '\t', 0x0F);
-            headless::release_key(1);
+        if (step == 0 && playing && tarvelix::headless::frames_completed() > 20) {
+            frames_at_tab = tarvelix::headless::frames_completed();
+            tarvelix::headless::press_key(1, '\t', '\t', 0x0F);
+            tarvelix::headless::release_key(1);
             step = 1;
-        } else if (step == 1 && headless::frames_completed() > frames_at_tab + 10) {
-            if (screen != OverlayScreen::kScoreboard || headless::overlay_width() == 0) _exit(3);
-            if (headless::picture_kept() || headless::held()) _exit(4);
-            headless::press_key(1, '\t', '\t', 0x0F);
-            headless::release_key(1);
+        } else if (step == 1 && tarvelix::headless::frames_completed() > frames_at_tab + 10) {
+            if (screen != OverlayScreen::kScoreboard || tarvelix::headless::overlay_width() == 0)
+                _exit(3);
+            if (tarvelix::headless::picture_kept() || tarvelix::headless::held()) _exit(4);
+            tarvelix::headless::press_key(1, '\t', '\t', 0x0F);
+            tarvelix::headless::release_key(1);
             step = 2;
-        } else if (step == 2 && headless::frames_completed() > frames_at_tab + 20) {
-            if (screen != OverlayScreen::kNone || headless::overlay_width() != 0) _exit(5);
+        } else if (step == 2 && tarvelix::headless::frames_completed() > frames_at_tab + 20) {
+            if (screen != OverlayScreen::kNone || tarvelix::headless::overlay_width() != 0)
+                _exit(5);
             _exit(0);
         }
     });

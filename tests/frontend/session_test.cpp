@@ -26,6 +26,7 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
+#include "platform/headless_events.h"
 #include "platform/hooks.h"
 #include "runner/trace.h"
 #include "support/file_bytes.h"
@@ -46,12 +47,12 @@ constexpr std::uint8_t kPScan = 0x19;
 enum KeyNumber { kQ = 1, kW, kZ, kX, kP, kEscape };
 
 void press_q() {
-    headless::press_key(kQ, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(kQ, 'q', 'q', 0x10);
 }
 
 void press_p() {
-    headless::press_key(kP, 'p', 'p', kPScan);
-    headless::release_key(kP);
+    tarvelix::headless::press_key(kP, 'p', 'p', kPScan);
+    tarvelix::headless::release_key(kP);
 }
 
 hooks::Event controller_event_of(hooks::EventKind kind, int controller) {
@@ -62,22 +63,24 @@ hooks::Event controller_event_of(hooks::EventKind kind, int controller) {
 }
 
 void plug(int controller) {
-    headless::send_event(controller_event_of(hooks::EventKind::kControllerAdded, controller));
+    tarvelix::headless::send_event(
+        controller_event_of(hooks::EventKind::kControllerAdded, controller));
 }
 void unplug(int controller) {
-    headless::send_event(controller_event_of(hooks::EventKind::kControllerRemoved, controller));
+    tarvelix::headless::send_event(
+        controller_event_of(hooks::EventKind::kControllerRemoved, controller));
 }
 void button(int controller, hooks::Button which, bool down) {
     hooks::Event event = controller_event_of(hooks::EventKind::kControllerButton, controller);
     event.button = which;
     event.down = down;
-    headless::send_event(event);
+    tarvelix::headless::send_event(event);
 }
 void stick(int controller, int value) {
     hooks::Event event = controller_event_of(hooks::EventKind::kControllerAxis, controller);
     event.axis = hooks::Axis::kLeftX;
     event.value = value;
-    headless::send_event(event);
+    tarvelix::headless::send_event(event);
 }
 
 // The game as setup leaves it before its loop (without the title screen, which draws nothing
@@ -99,7 +102,7 @@ class Session : public HeadlessTest {
     void TearDown() override {
         reset_session();
         game::key_read_observer = nullptr;
-        headless::reset();
+        tarvelix::headless::reset();
     }
 
     // The front end installed, the game set up, and its first frame played unless told not
@@ -157,8 +160,8 @@ TEST_F(Session, SteeringKeysTurnWhateverShiftCapsLockOrAltGrGive) {
     int key = 10;
     for (const auto& c : cases) {
         const float before = player[c.worm].dir;
-        headless::press_key(++key, c.character, c.plain, 0);
-        headless::release_key(key);
+        tarvelix::headless::press_key(++key, c.character, c.plain, 0);
+        tarvelix::headless::release_key(key);
         play(1);
         EXPECT_EQ(player[c.worm].dir, before + c.turn) << int(c.character);
     }
@@ -167,10 +170,10 @@ TEST_F(Session, SteeringKeysTurnWhateverShiftCapsLockOrAltGrGive) {
 TEST_F(Session, HeldKeyTurnsOnceAtThePressThenOnTheSchedule) {
     start();
     const float start_heading = player[4].dir;
-    headless::press_key(kQ, 'k', 'k', 0x25);
+    tarvelix::headless::press_key(kQ, 'k', 'k', 0x25);
     const std::vector<float> headings = play(30, 4);
     EXPECT_EQ(turns(headings, start_heading), (std::vector<int>{1, 11, 15, 19, 23, 27}));
-    headless::release_key(kQ);
+    tarvelix::headless::release_key(kQ);
     EXPECT_TRUE(turns(play(20, 4), headings.back()).empty());
 }
 
@@ -179,8 +182,8 @@ TEST_F(Session, TwoHeldKeysTurnTwoWormsSteadilyTogether) {
     const float first = player[4].dir, second = player[5].dir;
     std::vector<float> worm4, worm5;
     for (int frame = 1; frame <= 42; ++frame) {
-        if (frame == 1) headless::press_key(kW, 'l', 'l', 0x26);
-        if (frame == 3) headless::press_key(kX, '*', '\'', 0x2B);
+        if (frame == 1) tarvelix::headless::press_key(kW, 'l', 'l', 0x26);
+        if (frame == 3) tarvelix::headless::press_key(kX, '*', '\'', 0x2B);
         play(1);
         worm4.push_back(player[4].dir);
         worm5.push_back(player[5].dir);
@@ -194,15 +197,16 @@ TEST_F(Session, PauseHoldsTheGameStillAndDropsWormKeysUntilPAgain) {
     play(5);
     press_p();
     EXPECT_TRUE(paused());
-    EXPECT_TRUE(headless::held());
-    EXPECT_EQ(headless::status_text(), "paused, P resumes");
+    EXPECT_TRUE(tarvelix::headless::held());
+    EXPECT_EQ(tarvelix::headless::status_text(), "paused, P resumes");
     const player_type before = player[0];
-    const std::uint64_t pictures = headless::frames_completed();
+    const std::uint64_t pictures = tarvelix::headless::frames_completed();
     int ticks = 0;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         if (++ticks == 10) press_q();
         if (ticks == 70) {
-            EXPECT_EQ(headless::frames_completed(), pictures + 1) << "one picture, then still";
+            EXPECT_EQ(tarvelix::headless::frames_completed(), pictures + 1)
+                << "one picture, then still";
             EXPECT_EQ(player[0].x, before.x) << "the worms stand still";
             EXPECT_EQ(frames_read(), 6);
             press_p();
@@ -211,7 +215,7 @@ TEST_F(Session, PauseHoldsTheGameStillAndDropsWormKeysUntilPAgain) {
     play(1);
     EXPECT_GE(ticks, 70);
     EXPECT_FALSE(paused());
-    EXPECT_EQ(headless::status_text(), "");
+    EXPECT_EQ(tarvelix::headless::status_text(), "");
     EXPECT_EQ(player[0].dir, before.dir) << "the q typed while paused was dropped";
     EXPECT_EQ(frames_read(), 7);
 }
@@ -220,13 +224,13 @@ TEST_F(Session, LossOfFocusPausesAndOnlyTheKeysOrStartResume) {
     start();
     hooks::Event focus_lost;
     focus_lost.kind = hooks::EventKind::kFocusLost;
-    headless::send_event(focus_lost);
+    tarvelix::headless::send_event(focus_lost);
     EXPECT_TRUE(paused());
-    headless::send_event(focus_lost);
+    tarvelix::headless::send_event(focus_lost);
     EXPECT_TRUE(paused()) << "a second loss does not resume";
     hooks::Event pause_key;
     pause_key.kind = hooks::EventKind::kPauseKey;
-    headless::send_event(pause_key);
+    tarvelix::headless::send_event(pause_key);
     EXPECT_FALSE(paused());
     plug(7);
     button(7, hooks::Button::kStart, true);
@@ -235,7 +239,7 @@ TEST_F(Session, LossOfFocusPausesAndOnlyTheKeysOrStartResume) {
     EXPECT_TRUE(paused());
     button(7, hooks::Button::kStart, true);
     EXPECT_FALSE(paused());
-    EXPECT_FALSE(headless::held());
+    EXPECT_FALSE(tarvelix::headless::held());
 }
 
 // Where the Escape is pressed: during the title screen (100 ms into it), while paused (in
@@ -257,8 +261,8 @@ class Ending : public Session, public ::testing::WithParamInterface<EndingCase> 
 long g_clock_at_escape = -1;
 
 void press_escape() {
-    if (g_clock_at_escape < 0) g_clock_at_escape = static_cast<long>(headless::now_ms());
-    headless::press_key(kEscape, 27, 27, 0x01);
+    if (g_clock_at_escape < 0) g_clock_at_escape = static_cast<long>(tarvelix::headless::now_ms());
+    tarvelix::headless::press_key(kEscape, 27, 27, 0x01);
 }
 
 // The game from its start-up, ending through its own quit with the report on standard
@@ -268,9 +272,10 @@ TEST_P(Ending, EscapeEndsTheGameWithinAFrame) {
     EXPECT_EXIT(
         {
             start_session(settings_);
-            headless::on_tick([&ending] {
-                const bool in_title = headless::now_ms() >= 100 && frames_read() == 0;
-                const bool in_score_screen = frames_read() > 0 && headless::now_ms() > 2000;
+            tarvelix::headless::on_tick([&ending] {
+                const bool in_title = tarvelix::headless::now_ms() >= 100 && frames_read() == 0;
+                const bool in_score_screen =
+                    frames_read() > 0 && tarvelix::headless::now_ms() > 2000;
                 switch (ending.screen) {
                     case Screen::kTitle:
                         if (in_title) press_escape();
@@ -286,7 +291,7 @@ TEST_P(Ending, EscapeEndsTheGameWithinAFrame) {
             });
             std::atexit([] {
                 std::fprintf(stderr, "clock %ld at Escape, ended at %ld after %ld frames\n",
-                             g_clock_at_escape, static_cast<long>(headless::now_ms()),
+                             g_clock_at_escape, static_cast<long>(tarvelix::headless::now_ms()),
                              frames_read());
             });
             setup(2);
@@ -363,17 +368,17 @@ TEST_F(Session, DpadShouldersAndStickHoldTheWormsKeys) {
 TEST_F(Session, ReplayTypesTheRecordedKeysAndIgnoresThePlayers) {
     settings_.route = replay_route({{0, {'w'}}, {2, {'q'}}, {4, {'x', 'x'}}});
     start();
-    EXPECT_EQ(headless::status_text(), "replay");
+    EXPECT_EQ(tarvelix::headless::status_text(), "replay");
     const float worm0 = player[0].dir, worm1 = player[1].dir;
-    headless::press_key(kW, 'w', 'w', 0x11);
-    headless::release_key(kW);
+    tarvelix::headless::press_key(kW, 'w', 'w', 0x11);
+    tarvelix::headless::release_key(kW);
     play(2);
     EXPECT_EQ(player[0].dir, worm0 - 0.125f) << "the recording's q, not the player's w";
     play(2);
     EXPECT_EQ(player[1].dir, worm1 + 0.125f) << "one turn a frame";
     press_p();
     EXPECT_TRUE(paused()) << "a replay pauses";
-    EXPECT_EQ(headless::status_text(), "replay - paused, P resumes");
+    EXPECT_EQ(tarvelix::headless::status_text(), "replay - paused, P resumes");
 }
 
 // A route that keeps the players' keys and types each two reads later, as a game whose
@@ -398,8 +403,8 @@ TEST_F(Session, RouteTakesThePlayersKeysAndTypesThemAtTheReadsItChooses) {
     settings_.route.frame_keys = type_two_frames_later;
     start();
     const float heading = player[0].dir;
-    headless::press_key(kQ, 'Q', 'q', 0x10);
-    headless::release_key(kQ);
+    tarvelix::headless::press_key(kQ, 'Q', 'q', 0x10);
+    tarvelix::headless::release_key(kQ);
     press_p();
     EXPECT_TRUE(paused()) << "P stays the front end's";
     press_p();
@@ -454,19 +459,19 @@ TEST_F(Session, RecordingReplaysInTarvelixHeadlessToTheSameTrace) {
     g_trace = std::string(runner::kTraceHeader) + "\n";
     // Keys typed right after the front end's look wait for the next frame's read.
     g_after_read = [](long frame) {
-        if (frame % 37 == 0) headless::press_key(kZ, 'Z', 'z', 0x2C);
-        if (frame % 37 == 1) headless::release_key(kZ);
+        if (frame % 37 == 0) tarvelix::headless::press_key(kZ, 'Z', 'z', 0x2C);
+        if (frame % 37 == 1) tarvelix::headless::release_key(kZ);
     };
     int ticks = 0;
-    headless::on_tick([&ticks] {
+    tarvelix::headless::on_tick([&ticks] {
         if (paused() && ++ticks == 40) press_p();
     });
     for (int frame = 1; frame <= 600; ++frame) {
         if (frame == 5) press_q();
-        if (frame == 60) headless::release_key(kQ);
-        if (frame == 90) headless::press_key(kX, 'X', 'x', 0x2D);
+        if (frame == 60) tarvelix::headless::release_key(kQ);
+        if (frame == 90) tarvelix::headless::press_key(kX, 'X', 'x', 0x2D);
         if (frame == 95) press_p();
-        if (frame == 150) headless::release_key(kX);
+        if (frame == 150) tarvelix::headless::release_key(kX);
         play(1);
     }
     g_after_read = nullptr;
@@ -493,9 +498,9 @@ struct Crash {
 Crash play_until_a_crash(int limit) {
     for (int frame = 0; frame < limit; ++frame) {
         const std::uint8_t before = worms_alive();
-        const std::uint64_t picture = headless::frames_completed() + 1;
+        const std::uint64_t picture = tarvelix::headless::frames_completed() + 1;
         game::play_frame();
-        const bool ended_round = headless::frames_completed() > picture;
+        const bool ended_round = tarvelix::headless::frames_completed() > picture;
         if (worms_alive() < before || ended_round) return {picture, ended_round};
     }
     return {0, false};
@@ -521,7 +526,7 @@ TEST_F(Session, EachCrashIsHeardWithThePictureThatFollowsItAndNothingBetween) {
     std::vector<std::uint64_t> crash_sounds;
     std::vector<std::uint64_t> round_end_sounds;
     std::size_t crash_round_sounds = 0;
-    for (const headless::Sound& sound : headless::sounds()) {
+    for (const tarvelix::headless::Sound& sound : tarvelix::headless::sounds()) {
         // The round's countdown, over its first picture, comes before any crash.
         if (sound.samples == countdown || sound.samples == round_starts) {
             EXPECT_TRUE(crash_sounds.empty()) << "at picture " << sound.frame;
@@ -560,18 +565,18 @@ TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
         start();
         play(1);  // past the round's countdown, which sounds before the key
         const float heading = player[3].dir;
-        const std::size_t heard_before = headless::sounds().size();
-        headless::press_key(kP, c.character, c.character, c.scan);
-        headless::release_key(kP);
+        const std::size_t heard_before = tarvelix::headless::sounds().size();
+        tarvelix::headless::press_key(kP, c.character, c.character, c.scan);
+        tarvelix::headless::release_key(kP);
         play(1);
         EXPECT_EQ(muted(), c.mutes) << c.name;
-        EXPECT_EQ(headless::status_text(), c.mutes ? "muted" : "") << c.name;
+        EXPECT_EQ(tarvelix::headless::status_text(), c.mutes ? "muted" : "") << c.name;
         EXPECT_EQ(player[3].dir != heading, !c.mutes && c.worms >= 4) << c.name;
         ASSERT_NE(play_until_a_crash(2000).picture, 0u) << c.name;
         play(1);
-        EXPECT_EQ(headless::sounds().size() == heard_before, c.mutes) << c.name;
-        headless::press_key(kP, c.character, c.character, c.scan);
-        headless::release_key(kP);
+        EXPECT_EQ(tarvelix::headless::sounds().size() == heard_before, c.mutes) << c.name;
+        tarvelix::headless::press_key(kP, c.character, c.character, c.scan);
+        tarvelix::headless::release_key(kP);
         play(1);
         EXPECT_FALSE(muted()) << c.name << ": pressed again";
         TearDown();

@@ -34,8 +34,8 @@ constexpr const char* kArgument = "18";  // 640 x 480, eight worms: rounds last 
 enum KeyNumber { kF5 = 1, kF8, kBackspace, kEscape, kP, kQ };
 
 void tap(int key, std::uint8_t character, std::uint8_t scan) {
-    headless::press_key(key, character, character, scan);
-    headless::release_key(key);
+    tarvelix::headless::press_key(key, character, character, scan);
+    tarvelix::headless::release_key(key);
 }
 void quick_save_key() {
     tap(kF5, 0, 0x3F);
@@ -54,7 +54,8 @@ png_pictures::Picture picture_on_show() {
     png_pictures::Picture picture;
     picture.width = 640;
     picture.height = 480;
-    picture.pixels.assign(headless::video_memory(), headless::video_memory() + 640 * 480);
+    picture.pixels.assign(tarvelix::headless::video_memory(),
+                          tarvelix::headless::video_memory() + 640 * 480);
     // The colours it was shown in (a crash turns its worm white after the picture is shown).
     picture.palette = png_pictures::widen_palette(platform::saved_shown_registers());
     return picture;
@@ -88,12 +89,12 @@ class Timeline : public tool_tests::ScratchTest {
         ASSERT_EQ(chdir(kDataFolder.c_str()), 0);
     }
     void TearDown() override {
-        headless::on_frame_complete(nullptr);
-        headless::on_tick(nullptr);
+        tarvelix::headless::on_frame_complete(nullptr);
+        tarvelix::headless::on_tick(nullptr);
         game::end_game();
         reset_session();
         game::key_read_observer = nullptr;
-        headless::reset();
+        tarvelix::headless::reset();
         ASSERT_EQ(chdir(started_in_), 0);
         ScratchTest::TearDown();
     }
@@ -107,7 +108,7 @@ class Timeline : public tool_tests::ScratchTest {
         settings.recording = &recording_;
         start_session(settings);
         std::uint64_t shown = 0;
-        headless::on_frame_complete([&] { at_picture(++shown); });
+        tarvelix::headless::on_frame_complete([&] { at_picture(++shown); });
         EXPECT_EQ(drive_game(kArgument), 0);
         ASSERT_TRUE(finish_recording(&recording_, frames_read(), &error)) << error;
     }
@@ -148,7 +149,7 @@ TEST_F(Timeline, QuickLoadShowsTheSavedPicturePausedAndPlaysOnAsTheRecordingRepl
     png_pictures::Picture loaded;
     std::string loaded_status;
     bool was_paused = false;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         if (!paused() || !loaded.pixels.empty() || quick_save_frame() < 0) return;
         loaded = picture_on_show();
         loaded_status = status();
@@ -191,9 +192,9 @@ TEST_F(Timeline, QuickLoadWithNothingSavedSaysSoAndPlaysOn) {
 TEST_F(Timeline, QuickLoadOfASaveRewoundPastPutsBackTheKeysItsGameRead) {
     int rewinding_ticks = 0;
     bool resumed = false;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         if (status().find("rewinding") != std::string::npos && ++rewinding_ticks == 60)
-            headless::release_key(kBackspace);
+            tarvelix::headless::release_key(kBackspace);
         if (paused() && !resumed) {
             resumed = true;
             p_key();
@@ -202,7 +203,7 @@ TEST_F(Timeline, QuickLoadOfASaveRewoundPastPutsBackTheKeysItsGameRead) {
     play([&](std::uint64_t picture) {
         if (picture == 150) tap(kQ, 'q', 0x10);
         if (picture == 200) quick_save_key();
-        if (picture == 230) headless::press_key(kBackspace, 8, 8, 0x0E);
+        if (picture == 230) tarvelix::headless::press_key(kBackspace, 8, 8, 0x0E);
         if (picture == 260) tap(kQ, 'x', 0x2D);
         if (picture == 300) quick_load_key();
         if (picture == 400) end_here();
@@ -243,7 +244,7 @@ TEST_P(Rewinding, GoesBackTwoFramesATickDownToTenSecondsUnheardAndPlaysOnExactly
     // before the next frame's keys.
     std::map<long, std::uint64_t> shown_in_frame;
     int pictures_checked = 0, pictures_wrong = 0;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         if (status().find("rewinding") == std::string::npos) return;
         ++ticks;
         const long at_stop = std::max(
@@ -254,8 +255,8 @@ TEST_P(Rewinding, GoesBackTwoFramesATickDownToTenSecondsUnheardAndPlaysOnExactly
             if (original->second != fingerprint()) ++pictures_wrong;
         }
         if (ticks == rewind.held_ticks) {
-            headless::release_key(kBackspace);
-            sounds_after = headless::sounds().size();
+            tarvelix::headless::release_key(kBackspace);
+            sounds_after = tarvelix::headless::sounds().size();
         }
     });
     play([&](std::uint64_t picture) {
@@ -268,10 +269,10 @@ TEST_P(Rewinding, GoesBackTwoFramesATickDownToTenSecondsUnheardAndPlaysOnExactly
         if (picture <= rewind.at_picture) shown_in_frame[frames_read()] = fingerprint();
         if (picture == rewind.at_picture) {
             pressed_in = frames_read();
-            sounds_before = headless::sounds().size();
-            headless::press_key(kBackspace, 8, 8, 0x0E);
+            sounds_before = tarvelix::headless::sounds().size();
+            tarvelix::headless::press_key(kBackspace, 8, 8, 0x0E);
             if (rewind.held_ticks == 0) {
-                headless::release_key(kBackspace);
+                tarvelix::headless::release_key(kBackspace);
                 sounds_after = sounds_before;
             }
         } else if (pressed_in >= 0 && !rewound) {

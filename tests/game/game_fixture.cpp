@@ -61,7 +61,7 @@ std::vector<std::uint8_t> buffer_picture() {
 }
 
 std::vector<std::uint8_t> presented_picture() {
-    const std::uint8_t* memory = headless::video_memory();
+    const std::uint8_t* memory = tarvelix::headless::video_memory();
     return std::vector<std::uint8_t>(memory, memory + Vesa.xsize * Vesa.ysize);
 }
 

@@ -348,7 +348,7 @@ TEST_F(Scoring, WormsThatDieLaterInAFrameHaveScoredForTheEarlierDeaths) {
     EXPECT_EQ(player[0].points, 0);
     EXPECT_EQ(player[1].points, 2);
     EXPECT_EQ(player[2].points, 1);
-    const std::uint8_t* registers = headless::colour_registers();
+    const std::uint8_t* registers = tarvelix::headless::colour_registers();
     for (int colour : {1, 3}) {
         EXPECT_EQ(registers[3 * colour], 63) << colour;
         EXPECT_EQ(registers[3 * colour + 1], 63) << colour;
@@ -384,11 +384,11 @@ TEST_F(Frame, PresentsTheHeadsThenLeavesTrailsAndRestartsWhenOneWormIsLeft) {
     game::play_frame();
     EXPECT_TRUE(pictures_equal(game_test::presented_picture().data(), expected.data(), 640, 400));
     EXPECT_EQ(player[0].ix, 11);
-    EXPECT_EQ(headless::now_ms(), 0u);
+    EXPECT_EQ(tarvelix::headless::now_ms(), 0u);
 
     player[1].alive = 0;
     game::play_frame();
-    EXPECT_EQ(headless::now_ms(), 1000u);  // the score screen
+    EXPECT_EQ(tarvelix::headless::now_ms(), 1000u);  // the score screen
     EXPECT_EQ(player[0].points, 0);
     EXPECT_EQ(player[1].alive, 1);
     EXPECT_EQ(player[0].ix, 10);

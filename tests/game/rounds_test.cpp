@@ -146,7 +146,7 @@ TEST_F(Rounds, ScoreScreenShowsABarPerWormOverTheBorderAndWaitsOneSecond) {
     load_start_player_pos();
     const int points[kPlayers] = {3, 0, 1, 0, 12, 0, 0, 500};
     for (int n = 0; n < kPlayers; ++n) player[n].points = points[n];
-    const auto before = headless::now_ms();
+    const auto before = tarvelix::headless::now_ms();
 
     show_points();
 
@@ -154,8 +154,8 @@ TEST_F(Rounds, ScoreScreenShowsABarPerWormOverTheBorderAndWaitsOneSecond) {
     EXPECT_TRUE(pictures_equal(buffer_picture().data(), expected.data(), Vesa.xsize, Vesa.ysize));
     EXPECT_TRUE(
         pictures_equal(presented_picture().data(), expected.data(), Vesa.xsize, Vesa.ysize));
-    EXPECT_EQ(headless::now_ms() - before, 1000u);
-    EXPECT_EQ(std::memcmp(headless::colour_registers(), test_palette().data(), 768), 0);
+    EXPECT_EQ(tarvelix::headless::now_ms() - before, 1000u);
+    EXPECT_EQ(std::memcmp(tarvelix::headless::colour_registers(), test_palette().data(), 768), 0);
 }
 
 TEST_F(Rounds, AScoreTooLargeForABarsColumnsStillShowsAFullBar) {
@@ -177,8 +177,8 @@ TEST_F(Rounds, RestartLaysOutAFreshBoardAndKeepsTheScores) {
     for (int n = 0; n < kPlayers; ++n) player[n].points = n;
     std::memset(pkey, 0, sizeof pkey);
     std::memset(Vesa.buffert, 9, sizeof Vesa.buffert);
-    headless::type('q');
-    const auto before = headless::now_ms();
+    tarvelix::headless::type('q');
+    const auto before = tarvelix::headless::now_ms();
 
     restart();
 
@@ -194,7 +194,7 @@ TEST_F(Rounds, RestartLaysOutAFreshBoardAndKeepsTheScores) {
     const auto board = board_with_border();
     EXPECT_TRUE(pictures_equal(buffer_picture().data(), board.data(), Vesa.xsize, Vesa.ysize));
     EXPECT_TRUE(pictures_equal(presented_picture().data(), board.data(), Vesa.xsize, Vesa.ysize));
-    EXPECT_EQ(headless::now_ms() - before, 1000u);
+    EXPECT_EQ(tarvelix::headless::now_ms() - before, 1000u);
     const std::uint8_t* slots = platform::bios_data_area() + platform::kKeyboardBuffer;
     EXPECT_TRUE(std::all_of(slots, slots + 32, [](std::uint8_t b) { return b == 0; }));
 }
@@ -204,7 +204,7 @@ TEST_F(Rounds, AMissingGamePaletteLeavesTheDeadWormsWhite) {
     setcolor(2, 63, 63, 63);
     show_points();
     EXPECT_STREQ(Vesa.errormsg, "LOAD_PAL FILEERROR");
-    const std::uint8_t* entry = headless::colour_registers() + 3 * 2;
+    const std::uint8_t* entry = tarvelix::headless::colour_registers() + 3 * 2;
     EXPECT_EQ(entry[0], 63);
     EXPECT_EQ(entry[1], 63);
     EXPECT_EQ(entry[2], 63);

@@ -45,7 +45,7 @@ class SaveState : public GameTest {
     };
     static Snapshot snapshot() {
         const auto* worms = reinterpret_cast<const std::uint8_t*>(player);
-        const std::uint8_t* shown = headless::video_memory();
+        const std::uint8_t* shown = tarvelix::headless::video_memory();
         return {{worms, worms + sizeof player},
                 {Vesa.buffert, Vesa.buffert + sizeof Vesa.buffert},
                 {shown, shown + 1024 * 768},

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kArgumentCa
 void run_to_first_frame(const char* argument) {
     std::fflush(stdout);
     if (std::freopen("report.txt", "w", stdout) == nullptr) std::_Exit(3);
-    game::key_read_observer = [] { headless::type(27); };
+    game::key_read_observer = [] { tarvelix::headless::type(27); };
     const char* argv[] = {"tarvelix", argument};
     game_main(argument ? 2 : 1, argv);
 }
@@ -125,7 +125,7 @@ TEST_P(Report, EscapeInTheFirstFrameEndsWithTheFourLineReport) {
     write_file("creator.pal", game_test::test_palette());
     write_file("creator", {1, 0, 1, 0, 9});
     if (c.font) write_file("fontcmca.dat", game_test::corner_dot_font());
-    headless::refuse_mode_set(c.refuse_mode);
+    tarvelix::headless::refuse_mode_set(c.refuse_mode);
     EXPECT_EXIT(run_to_first_frame("17"), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_text("report.txt"), c.report);
 }
@@ -207,8 +207,10 @@ TEST_P(Intro, ShowsThePictureAndTheThreeLinesForTwoSeconds) {
     const auto expected = expected_picture(true);
     EXPECT_TRUE(pictures_equal(game_test::presented_picture().data(), expected.data(), Vesa.xsize,
                                Vesa.ysize));
-    EXPECT_EQ(headless::now_ms(), 2000u);
-    EXPECT_EQ(std::memcmp(headless::colour_registers(), game_test::test_palette().data(), 768), 0);
+    EXPECT_EQ(tarvelix::headless::now_ms(), 2000u);
+    EXPECT_EQ(
+        std::memcmp(tarvelix::headless::colour_registers(), game_test::test_palette().data(), 768),
+        0);
     EXPECT_STREQ(Vesa.errormsg, "NO ERRORS");
 }
 
@@ -217,7 +219,7 @@ TEST_P(Intro, WithoutTheFontShowsThePictureAlone) {
     const auto expected = expected_picture(false);
     EXPECT_TRUE(pictures_equal(game_test::presented_picture().data(), expected.data(), Vesa.xsize,
                                Vesa.ysize));
-    EXPECT_EQ(headless::now_ms(), 2000u);
+    EXPECT_EQ(tarvelix::headless::now_ms(), 2000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Intro, ::testing::ValuesIn(kIntroCases),

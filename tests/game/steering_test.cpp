@@ -55,7 +55,7 @@ TEST_P(Steering, TurnsEachWormOnItsFirstKeyInBufferOrder) {
     load_pkey();
     float before[kPlayers];
     for (int n = 0; n < kPlayers; ++n) before[n] = player[n].dir;
-    for (const std::uint8_t key : GetParam().typed) ASSERT_TRUE(headless::type(key));
+    for (const std::uint8_t key : GetParam().typed) ASSERT_TRUE(tarvelix::headless::type(key));
 
     key_handler();
 
@@ -74,7 +74,7 @@ using KeyHandler = GameTest;
 TEST_F(KeyHandler, EmptiesTheBufferSoEachFrameSeesOnlyItsOwnKeys) {
     load_start_player_pos();
     load_pkey();
-    headless::type('w');
+    tarvelix::headless::type('w');
     key_handler();
     key_handler();
     EXPECT_EQ(player[0].dir, 0.375f);
@@ -86,7 +86,7 @@ TEST_F(KeyHandler, SixteenRightTurnsComeBackToTheStartHeadingExactly) {
     load_start_player_pos();
     load_pkey();
     for (int frame = 0; frame < 16; ++frame) {
-        headless::type('x');
+        tarvelix::headless::type('x');
         key_handler();
     }
     EXPECT_EQ(player[1].dir, 1.25f + 2.0f);
@@ -96,8 +96,8 @@ TEST_F(KeyHandler, EscapeQuitsAlongWithSteeringKeys) {
     load_start_player_pos();
     load_pkey();
     for (const int key : {'q', 'z', 'c', 'n', 'k', '1', '8'})
-        headless::type(static_cast<std::uint8_t>(key));
-    headless::type(kEscape);
+        tarvelix::headless::type(static_cast<std::uint8_t>(key));
+    tarvelix::headless::type(kEscape);
     prgmsg = "NO ERRORS";
     game::core.screen = game::Screen::kPlay;
     testing::internal::CaptureStdout();
@@ -111,8 +111,8 @@ TEST_F(KeyHandler, EscapeIsDroppedOnceAllEightWormsHaveTurned) {
     load_start_player_pos();
     load_pkey();
     for (const int key : std::initializer_list<int>{'q', 'z', 'c', 'n', 'k', 132, '1', '8'})
-        headless::type(static_cast<std::uint8_t>(key));
-    headless::type(kEscape);
+        tarvelix::headless::type(static_cast<std::uint8_t>(key));
+    tarvelix::headless::type(kEscape);
     prgmsg = "NO ERRORS";
     game::core.screen = game::Screen::kPlay;
     EXPECT_TRUE(key_handler());
@@ -133,7 +133,7 @@ TEST_F(KeyboardBuffer, ReadCopiesAllSixteenSlotsWhateverHeadAndTailSay) {
 }
 
 TEST_F(KeyboardBuffer, ReadSeesKeysTheObserverTypes) {
-    game::key_read_observer = [] { headless::type('k'); };
+    game::key_read_observer = [] { tarvelix::headless::type('k'); };
     std::uint8_t keybuf[kKeybufBytes] = {};
     read_keybuf(keybuf);
     game::key_read_observer = nullptr;
@@ -154,9 +154,10 @@ TEST_F(KeyboardBuffer, FlushClearsTheSlotsAndPutsTheTailOnTheFirstSlot) {
 }
 
 TEST_F(KeyboardBuffer, KeysTypedAfterAFlushFillTheSlotsInOrder) {
-    headless::type('a');
+    tarvelix::headless::type('a');
     flush_keybuf();
-    for (const int key : {'1', '2', '3'}) headless::type(static_cast<std::uint8_t>(key), 0x40);
+    for (const int key : {'1', '2', '3'})
+        tarvelix::headless::type(static_cast<std::uint8_t>(key), 0x40);
     std::uint8_t keybuf[kKeybufBytes] = {};
     read_keybuf(keybuf);
     const std::uint8_t expected[8] = {'1', 0x40, '2', 0x40, '3', 0x40, 0, 0};

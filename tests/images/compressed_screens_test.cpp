@@ -110,7 +110,8 @@ class CompressedScreens : public HeadlessTest {
 
     static bytes buffer() { return bytes(Vesa.buffert, Vesa.buffert + kBufferSize); }
     static bytes registers() {
-        return bytes(headless::colour_registers(), headless::colour_registers() + kPaletteSize);
+        return bytes(tarvelix::headless::colour_registers(),
+                     tarvelix::headless::colour_registers() + kPaletteSize);
     }
     static bytes rgb() { return bytes(Vesa.rgb, Vesa.rgb + kPaletteSize); }
 

@@ -405,7 +405,7 @@ TEST_F(ImageTable, WriteProtectedFileCountsAsMissing) {
 TEST_F(ImageTable, ClippedPathAfterAFailedFirstModeSet) {
     reset_display_state();
     std::memset(Vesa.buffert, kBackground, kBufferSize);
-    headless::refuse_mode_set(true);
+    tarvelix::headless::refuse_mode_set(true);
     ASSERT_EQ(init(0), 1);  // xmax = ymax = 0 while xsize is 640
     give_image(7, 10, 10);
     EXPECT_EQ(putimage(-1, -1, 7), 0);
@@ -416,7 +416,7 @@ TEST_F(ImageTable, ClippedPathAfterAFailedFirstModeSet) {
 
 TEST_F(ImageTable, ClippedPathWithALargerEarlierModesLimits) {
     ASSERT_EQ(init(3), 0);
-    headless::refuse_mode_set(true);
+    tarvelix::headless::refuse_mode_set(true);
     ASSERT_EQ(init(4), 1);  // clip limits of 1024 x 768, rows 320 bytes apart
     std::memset(Vesa.buffert, kBackground, kBufferSize);
     const std::vector<std::uint8_t> rgb_before(Vesa.rgb, Vesa.rgb + kPaletteSize);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless_events.h"
 #include "platform/hooks.h"
 #include "platform/platform.h"
 #include "tarvelix/headless.h"
@@ -41,11 +42,11 @@ using Keys = std::vector<std::uint8_t>;
 class KeyDelivery : public ::testing::Test {
   protected:
     void SetUp() override {
-        headless::reset();
+        tarvelix::headless::reset();
         g_events.clear();
         g_let_keys_through = true;
     }
-    void TearDown() override { headless::reset(); }
+    void TearDown() override { tarvelix::headless::reset(); }
 
     static void install_front_end() {
         hooks::FrontEnd front_end;
@@ -96,7 +97,7 @@ TEST_F(KeyDelivery, SteeringKeysGoInPlainWhateverTheModifiers) {
     };
     int key = 0;
     for (const auto& c : cases) {
-        headless::press_key(++key, c.character, c.plain, 0x10);
+        tarvelix::headless::press_key(++key, c.character, c.plain, 0x10);
         EXPECT_EQ(read_and_flush(), Keys{c.stored}) << int(c.character);
     }
 }
@@ -105,11 +106,11 @@ TEST_F(KeyDelivery, HeldSteeringKeyRepeatsOnTheMachinesScheduleOnly) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(11, 4);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     EXPECT_EQ(read_and_flush(), Keys{'q'}) << "the press itself, at once";
     key_delivery::key_down({1, 'q', 'q', 0x10, true});  // the desktop's repeat
     EXPECT_EQ(pictures_with('q', 30), (std::vector<int>{11, 15, 19, 23, 27}));
-    headless::release_key(1);
+    tarvelix::headless::release_key(1);
     EXPECT_TRUE(pictures_with('q', 30).empty());
 }
 
@@ -117,7 +118,7 @@ TEST_F(KeyDelivery, DelayZeroRepeatsAtTheFirstPicture) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(0, 3);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     read_and_flush();
     EXPECT_EQ(pictures_with('q', 8), (std::vector<int>{1, 4, 7}));
 }
@@ -126,9 +127,9 @@ TEST_F(KeyDelivery, TapGivesOneKeyAndOtherKeysKeepTheDesktopsRepeats) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(11, 4);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     platform::frame_complete();
-    headless::release_key(1);
+    tarvelix::headless::release_key(1);
     key_delivery::key_down({2, 'e', 'e', 0x12, false});
     key_delivery::key_down({2, 'e', 'e', 0x12, true});
     EXPECT_EQ(read_and_flush(), (Keys{'q', 'e', 'e'}));
@@ -144,8 +145,8 @@ TEST_F(KeyDelivery, EightHeldKeysRepeatEachOnItsOwnSchedule) {
     // Key k is pressed after k pictures; key 3 is let go after picture 6.
     std::vector<std::vector<int>> seen(8);
     for (int picture = 0; picture <= 12; ++picture) {
-        if (picture < 8) headless::press_key(picture, keys[picture], keys[picture], 0);
-        if (picture == 7) headless::release_key(3);
+        if (picture < 8) tarvelix::headless::press_key(picture, keys[picture], keys[picture], 0);
+        if (picture == 7) tarvelix::headless::release_key(3);
         for (const std::uint8_t key : read_and_flush()) {
             seen[std::strchr(keys, key) - keys].push_back(picture);
         }
@@ -166,7 +167,7 @@ TEST_F(KeyDelivery, FrontEndSeesEveryKeyAndDropsThoseItRefuses) {
     steer_with("x");
     hooks::set_key_repeat(1, 1);
     g_let_keys_through = false;
-    headless::press_key(1, 'X', 'x', 0x2D);
+    tarvelix::headless::press_key(1, 'X', 'x', 0x2D);
     platform::frame_complete();
     EXPECT_TRUE(read_and_flush().empty());
     ASSERT_EQ(g_events.size(), 2u);
@@ -181,15 +182,15 @@ TEST_F(KeyDelivery, FrontEndSeesEveryKeyAndDropsThoseItRefuses) {
 
 TEST_F(KeyDelivery, KeysAfterTheLookAtTheBufferWaitForTheEndOfTheFrame) {
     install_front_end();
-    headless::press_key(1, 'a', 'a', 0x1E);
+    tarvelix::headless::press_key(1, 'a', 'a', 0x1E);
     hooks::take_input_now();
-    headless::press_key(2, 'b', 'b', 0x30);
+    tarvelix::headless::press_key(2, 'b', 'b', 0x30);
     EXPECT_EQ(read_and_flush(), Keys{'a'}) << "the read finds what was there at the look";
     EXPECT_TRUE(read_and_flush().empty());
     platform::frame_complete();
     EXPECT_EQ(read_and_flush(), Keys{'b'});
     hooks::take_input_now();
-    headless::press_key(3, 'c', 'c', 0x2E);
+    tarvelix::headless::press_key(3, 'c', 'c', 0x2E);
     platform::delay(10);
     EXPECT_EQ(read_and_flush(), Keys{'c'}) << "a delay ends the wait too";
 }
@@ -199,7 +200,7 @@ TEST_F(KeyDelivery, KeysHeldByTheFrontEndRepeatUntilLetGo) {
     hooks::set_key_repeat(2, 2);
     hooks::hold_key(5, 'v', true);
     EXPECT_EQ(read_and_flush(), Keys{'v'});
-    headless::send_event([] {
+    tarvelix::headless::send_event([] {
         hooks::Event event;
         event.kind = hooks::EventKind::kFocusLost;
         return event;
@@ -213,11 +214,11 @@ TEST_F(KeyDelivery, LossOfFocusLetsTheKeyboardsKeysGo) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(1, 1);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     read_and_flush();
     hooks::Event lost;
     lost.kind = hooks::EventKind::kFocusLost;
-    headless::send_event(lost);
+    tarvelix::headless::send_event(lost);
     EXPECT_TRUE(pictures_with('q', 5).empty());
     ASSERT_FALSE(g_events.empty());
     EXPECT_EQ(g_events.back().kind, hooks::EventKind::kFocusLost);
@@ -225,7 +226,7 @@ TEST_F(KeyDelivery, LossOfFocusLetsTheKeyboardsKeysGo) {
 
 TEST_F(KeyDelivery, EndRequestPutsEscapeAloneAndCutsDelaysShort) {
     install_front_end();
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     hooks::request_end();
     std::uint8_t* area = platform::bios_data_area();
     EXPECT_EQ(area[platform::kKeyboardBuffer], 27);
@@ -233,59 +234,59 @@ TEST_F(KeyDelivery, EndRequestPutsEscapeAloneAndCutsDelaysShort) {
     EXPECT_EQ(area[platform::kKeyboardTail], platform::kKeyboardBuffer + 2);
     read_and_flush();
     EXPECT_EQ(read_and_flush(), Keys{27}) << "every later look finds it again";
-    const std::uint64_t before = headless::now_ms();
+    const std::uint64_t before = tarvelix::headless::now_ms();
     platform::delay(2000);
-    EXPECT_EQ(headless::now_ms(), before);
+    EXPECT_EQ(tarvelix::headless::now_ms(), before);
 }
 
 TEST_F(KeyDelivery, HeldMachineStandsStillWithTicksUntilLetGo) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(1, 1);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     read_and_flush();
     int ticks = 0;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         ++ticks;
         if (ticks == 50) hooks::set_held(false);
     });
     hooks::set_held(true);
     platform::frame_complete();
     EXPECT_EQ(ticks, 51) << "50 while held, then the picture's own";
-    EXPECT_EQ(headless::frames_completed(), 1u);
+    EXPECT_EQ(tarvelix::headless::frames_completed(), 1u);
     EXPECT_EQ(read_and_flush(), Keys{'q'}) << "one repeat for the one picture, none while held";
 
     ticks = 0;
     hooks::set_held(true);
     platform::delay(1000);
-    EXPECT_EQ(headless::now_ms(), 1000u) << "the time held does not count";
+    EXPECT_EQ(tarvelix::headless::now_ms(), 1000u) << "the time held does not count";
     EXPECT_EQ(ticks, 50 + 70);
 }
 
 TEST_F(KeyDelivery, EndRequestLetsAHeldMachineGo) {
     install_front_end();
     int ticks = 0;
-    headless::on_tick([&] {
+    tarvelix::headless::on_tick([&] {
         if (++ticks == 3) hooks::request_end();
     });
     hooks::set_held(true);
     platform::frame_complete();
-    EXPECT_TRUE(headless::end_requested());
-    EXPECT_TRUE(headless::held());
+    EXPECT_TRUE(tarvelix::headless::end_requested());
+    EXPECT_TRUE(tarvelix::headless::held());
 }
 
 TEST_F(KeyDelivery, KeyHeldFromThePressToTheReleaseOrTheLossOfFocus) {
     install_front_end();
     EXPECT_FALSE(hooks::key_held(0x0E));
-    headless::press_key(1, 8, 8, 0x0E);
-    headless::press_key(2, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 8, 8, 0x0E);
+    tarvelix::headless::press_key(2, 'q', 'q', 0x10);
     EXPECT_TRUE(hooks::key_held(0x0E));
-    headless::release_key(1);
+    tarvelix::headless::release_key(1);
     EXPECT_FALSE(hooks::key_held(0x0E));
     EXPECT_TRUE(hooks::key_held(0x10)) << "each key on its own";
     hooks::Event lost;
     lost.kind = hooks::EventKind::kFocusLost;
-    headless::send_event(lost);
+    tarvelix::headless::send_event(lost);
     EXPECT_FALSE(hooks::key_held(0x10));
     hooks::hold_key(1, 'q', true);
     EXPECT_FALSE(hooks::key_held(0x10)) << "a controller's key is not the keyboard's";
@@ -295,11 +296,11 @@ TEST_F(KeyDelivery, FastForwardShowsNothingPacesNothingAndIsHeardNot) {
     install_front_end();
     steer_with("q");
     hooks::set_key_repeat(1, 1);
-    headless::press_key(1, 'q', 'q', 0x10);
+    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
     read_and_flush();
     int ticks = 0, observed = 0;
-    headless::on_tick([&] { ++ticks; });
-    headless::on_frame_complete([&] { ++observed; });
+    tarvelix::headless::on_tick([&] { ++ticks; });
+    tarvelix::headless::on_frame_complete([&] { ++observed; });
     const std::int16_t sample = 100;
     hooks::set_fast_forward(true);
     hooks::set_held(true);
@@ -308,12 +309,12 @@ TEST_F(KeyDelivery, FastForwardShowsNothingPacesNothingAndIsHeardNot) {
     platform::delay(1000);
     hooks::set_fast_forward(false);
     hooks::set_held(false);
-    EXPECT_EQ(headless::frames_completed(), 1u) << "the picture counts";
-    EXPECT_EQ(headless::now_ms(), 1000u) << "the delay's time counts";
+    EXPECT_EQ(tarvelix::headless::frames_completed(), 1u) << "the picture counts";
+    EXPECT_EQ(tarvelix::headless::now_ms(), 1000u) << "the delay's time counts";
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(observed, 0);
     EXPECT_TRUE(read_and_flush().empty()) << "no repeats";
-    EXPECT_TRUE(headless::sounds().empty());
+    EXPECT_TRUE(tarvelix::headless::sounds().empty());
     platform::frame_complete();
     EXPECT_EQ(observed, 1) << "once off, as ever";
     EXPECT_EQ(ticks, 1);

@@ -16,7 +16,7 @@ class HeadlessScreenshot : public tool_tests::ScratchTest {
   protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        headless::reset();
+        tarvelix::headless::reset();
     }
 
     // Writes value at offset of video memory through the window, as the presentation does.
@@ -46,7 +46,7 @@ TEST_F(HeadlessScreenshot, HoldsTheModesPictureAndTheRegistersWidened) {
 
         const std::string file = path("shot.png");
         std::string error;
-        ASSERT_TRUE(headless::save_screenshot(file, &error)) << error;
+        ASSERT_TRUE(tarvelix::headless::save_screenshot(file, &error)) << error;
         png_pictures::Picture shot;
         ASSERT_TRUE(png_pictures::read_png(file, &shot, &error)) << error;
         EXPECT_EQ(shot.width, c.width);
@@ -64,15 +64,15 @@ TEST_F(HeadlessScreenshot, HoldsTheModesPictureAndTheRegistersWidened) {
 
 TEST_F(HeadlessScreenshot, FailsWithAReasonInTextModeOrWhenTheFileCannotBeWritten) {
     std::string error;
-    EXPECT_FALSE(headless::save_screenshot(path("text.png"), &error));
+    EXPECT_FALSE(tarvelix::headless::save_screenshot(path("text.png"), &error));
     EXPECT_EQ(error, path("text.png") + ": the machine shows no picture (text mode)");
     EXPECT_FALSE(tool_tests::file_exists(path("text.png")));
 
     ASSERT_EQ(platform::vbe_set_mode(0x13), platform::kVbeSuccess);
     error.clear();
-    EXPECT_FALSE(headless::save_screenshot(path("missing/shot.png"), &error));
+    EXPECT_FALSE(tarvelix::headless::save_screenshot(path("missing/shot.png"), &error));
     EXPECT_NE(error.find(path("missing/shot.png")), std::string::npos) << error;
-    EXPECT_FALSE(headless::save_screenshot(path("missing/shot.png")));  // no error wanted
+    EXPECT_FALSE(tarvelix::headless::save_screenshot(path("missing/shot.png")));  // no error wanted
 }
 
 }  // namespace

@@ -60,26 +60,26 @@ TEST(SampleMixer, DropsWhatReachesPastItsLimit) {
 }
 
 TEST(HeadlessSound, IsHeardWithTheNextPictureOrDelay) {
-    headless::reset();
+    tarvelix::headless::reset();
     const Samples beep = {1, 2, 3};
     const Samples blip = {7};
     platform::frame_complete();
     hooks::play_sound(beep.data(), 3);
     hooks::play_sound(blip.data(), 1);
-    EXPECT_TRUE(headless::sounds().empty()) << "nothing is heard before the picture";
+    EXPECT_TRUE(tarvelix::headless::sounds().empty()) << "nothing is heard before the picture";
     platform::frame_complete();
     hooks::play_sound(blip.data(), 1);
     platform::delay(10);
     hooks::play_sound(blip.data(), 0);
     platform::frame_complete();
-    const auto& heard = headless::sounds();
+    const auto& heard = tarvelix::headless::sounds();
     ASSERT_EQ(heard.size(), 3u) << "an empty sound is not kept";
     EXPECT_EQ(heard[0].frame, 2u);
     EXPECT_EQ(heard[0].samples, beep);
     EXPECT_EQ(heard[1].frame, 2u);
     EXPECT_EQ(heard[2].frame, 2u) << "heard at the delay after picture 2";
-    headless::reset();
-    EXPECT_TRUE(headless::sounds().empty());
+    tarvelix::headless::reset();
+    EXPECT_TRUE(tarvelix::headless::sounds().empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "platform/sdl_keymap.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 struct KeyCase {
@@ -178,4 +178,4 @@ TEST(ScanCodeOf, FindsTheKeyOfACharacterPlainOrShifted) {
 }
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

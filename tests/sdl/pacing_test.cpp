@@ -3,7 +3,7 @@
 
 #include "platform/sdl_pacing.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr std::int64_t kStart = 5000000000;  // an arbitrary reading of the clock
@@ -60,4 +60,4 @@ TEST(FramePacing, SleepUntilWaitsForTheClock) {
 }
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

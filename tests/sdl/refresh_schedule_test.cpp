@@ -9,7 +9,7 @@
 #include "platform/sdl_pacing.h"
 #include "platform/sdl_refresh_schedule.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 constexpr std::int64_t kStart = 5000000000;
@@ -118,4 +118,4 @@ TEST(RefreshSchedule, TheFirstPresentLearnsThePhaseAndAShownPictureWaits) {
 }
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

@@ -12,7 +12,7 @@
 #include "files/png_pictures.h"
 #include "platform/sdl_screenshot.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 // Runs each test in a fresh empty directory of its own.
@@ -98,4 +98,4 @@ TEST_F(InEmptyDirectory, FailureToWriteIsReported) {
 }
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

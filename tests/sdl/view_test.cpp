@@ -6,7 +6,7 @@
 
 #include "platform/sdl_view.h"
 
-namespace sdl_machine {
+namespace tarvelix::sdl_machine {
 namespace {
 
 TEST(DisplayedSize, StretchedModesAreShownAtFourToThree) {
@@ -93,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace sdl_machine
+}  // namespace tarvelix::sdl_machine

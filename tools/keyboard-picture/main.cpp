@@ -217,7 +217,7 @@ bool save(const char* path) {
     picture.width = kPictureWidth;
     picture.height = kPictureHeight;
     picture.pixels.assign(Vesa.buffert, Vesa.buffert + kPictureWidth * kPictureHeight);
-    picture.palette = png_pictures::widen_palette(headless::colour_registers());
+    picture.palette = png_pictures::widen_palette(tarvelix::headless::colour_registers());
     std::string error;
     if (!png_pictures::write_png(path, picture, &error)) {
         std::fprintf(stderr, "tarvelix-keyboard-picture: %s\n", error.c_str());

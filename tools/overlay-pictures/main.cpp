@@ -50,13 +50,13 @@ std::map<std::string, bool> g_written = {{"round-start-3.png", false}, {"round-s
                                          {"scoreboard.png", false},    {"winner.png", false}};
 
 void keep_what_is_shown() {
-    if (headless::picture_kept() || Vesa.xsize <= 0 || Vesa.ysize <= 0) return;
+    if (tarvelix::headless::picture_kept() || Vesa.xsize <= 0 || Vesa.ysize <= 0) return;
     g_shown.width = Vesa.xsize;
     g_shown.height = Vesa.ysize;
-    const std::uint8_t* memory = headless::video_memory();
+    const std::uint8_t* memory = tarvelix::headless::video_memory();
     g_shown.pixels.assign(memory,
                           memory + static_cast<std::size_t>(g_shown.width) * g_shown.height);
-    const std::uint8_t* registers = headless::colour_registers();
+    const std::uint8_t* registers = tarvelix::headless::colour_registers();
     g_shown.registers.assign(registers, registers + platform::kPaletteBytes);
 }
 
@@ -66,7 +66,7 @@ png_pictures::ColourPicture composed() {
     picture.width = g_shown.width;
     picture.height = g_shown.height;
     picture.rgb.resize(3 * g_shown.pixels.size());
-    const std::vector<std::uint8_t>& layer = headless::overlay_pixels();
+    const std::vector<std::uint8_t>& layer = tarvelix::headless::overlay_pixels();
     for (std::size_t i = 0; i < g_shown.pixels.size(); ++i) {
         const std::uint8_t alpha = layer[4 * i + 3];
         for (int c = 0; c < 3; ++c) {
@@ -120,8 +120,8 @@ std::string picture_name(const frontend::OverlayScene& scene) {
 }
 
 bool layer_fits_picture() {
-    return headless::overlay_width() == g_shown.width &&
-           headless::overlay_height() == g_shown.height && !g_shown.pixels.empty();
+    return tarvelix::headless::overlay_width() == g_shown.width &&
+           tarvelix::headless::overlay_height() == g_shown.height && !g_shown.pixels.empty();
 }
 
 // At each tick, before the front end's own: the layer it showed last is on show.
@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
     }
     // The game's report goes nowhere: the pictures are what this program makes.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return kExitFailed;
-    headless::on_frame_complete(keep_what_is_shown);
-    headless::on_tick(save_screen_on_show);
+    tarvelix::headless::on_frame_complete(keep_what_is_shown);
+    tarvelix::headless::on_tick(save_screen_on_show);
     frontend::start_session(settings);
     std::atexit(check_every_picture_written);
     const char* game_arguments[] = {"tarvelix", argv[1]};
