@@ -141,11 +141,4 @@ void run_to_exit() {
     platform::run_to_exit({ended, wait_ms, advance, exit_status});
 }
 
-void run_to_end() {
-    while (core.screen != Screen::kEnded) {
-        if (const unsigned ms = wait_ms()) platform::delay(ms);
-        advance();
-    }
-}
-
 }  // namespace game

@@ -48,7 +48,6 @@ void advance();
 void end_game();
 
 // Runs the started game to its end, passing each wait with the machine's delay.
-void run_to_end();
 
 // Runs the started game to its end on the machine's own loop (platform::run_to_exit), then
 // ends the process with the game's status. On the web machine the call returns to the
