@@ -2,7 +2,8 @@
 # Checks that the given static archives define no name outside namespace tarvelix (and the
 # namespaces inside it), so that they cannot collide with a user's own names at link time.
 # Allowed besides: the standard library's template instances the archives carry (namespace
-# std, weak) and the compiler's own personality reference. Names each offender.
+# std, weak), the compiler's own personality reference, and under AddressSanitizer its
+# one-definition indicators of the archives' own names (__odr_asan.NAME). Names each offender.
 # Usage: archive_names.sh ARCHIVE...
 set -euo pipefail
 if [[ $# -eq 0 ]]; then
@@ -13,7 +14,7 @@ command -v nm >/dev/null || { echo "archive_names.sh: nm is missing (binutils ha
 # Mangled names: an optional special prefix (vtable, typeinfo, guard, thread-local, local
 # entity), then a nested name in tarvelix (N8tarvelix) or in std (St, or one of std's
 # abbreviations Sa, Sb, Ss, Si, So, Sd).
-allowed='^_Z(T[VISHW]|GV|TT)?Z?(N[KVrLO]*)?(8tarvelix|S[tabsiod])|^DW\.ref\.__gxx_personality_v0$'
+allowed='^(__odr_asan\.)?_Z(T[VISHW]|GV|TT)?Z?(N[KVrLO]*)?(8tarvelix|S[tabsiod])|^DW\.ref\.__gxx_personality_v0$'
 offenders=0
 for archive in "$@"; do
   [[ -f $archive ]] || { echo "archive_names.sh: no archive $archive"; exit 1; }
