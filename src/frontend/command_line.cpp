@@ -38,8 +38,12 @@ const char* const kUsage =
     "  --watch HOST[:PORT]    follow that game without worms\n"
     "  --worms LIST           the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K      how many worms, when --worms is not given (default 1)\n"
-    "  --input-delay D        frames from a key to every machine reading it (host; default:\n"
-    "                         from the round trip)\n"
+    "  --input-delay D        frames from a key to this machine's game (host; default: from\n"
+    "                         the round trip, 0 up to 30 ms, 1 up to 80 ms, else 2; with\n"
+    "                         --lockstep 1 to 60 frames, from a key to every machine)\n"
+    "  --max-rollback N       frames this machine plays ahead of the last frame whose keys\n"
+    "                         every machine sent, before it waits (1 to 60, default 10)\n"
+    "  --lockstep             no rollback: every frame waits for every machine's keys\n"
     "  --password-file FILE   the game's password, from the first line of FILE\n"
     "  This machine's first worm answers to q w, its second to z x, and so on; its game\n"
     "  controllers take its worms too.\n"
@@ -82,6 +86,7 @@ constexpr OptionName kOptionNames[] = {
     {"--local-players", Kind::kValue}, {"--input-delay", Kind::kValue},
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
+    {"--lockstep", Kind::kFlag},       {"--max-rollback", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five
@@ -165,6 +170,7 @@ struct Parser {
         if (name == "--classic") options->classic = true;
         if (name == "--help") options->help = true;
         if (name == "--version") options->version = true;
+        if (name == "--lockstep") options->lockstep = true;
         return true;
     }
 

@@ -1,27 +1,105 @@
 // The frame driver of a game across machines (see frame_driver.h).
 #include "netplay/frame_driver.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
+#include "game/core.h"
+#include "game/save_state.h"
 #include "netplay/digests.h"
 #include "netplay/headless_netplay.h"
 #include "netplay/key_history.h"
+#include "platform/hooks.h"
+#include "platform/platform.h"
 
 namespace netplay {
 namespace {
 
 constexpr std::uint8_t kEscapeCode = 27;
+// How long a rollback machine that must wait sleeps between two looks at the session.
+constexpr auto kRollbackWaitStep = std::chrono::microseconds(500);
+
+double ms_between(std::chrono::steady_clock::time_point from,
+                  std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 }  // namespace
 
+// The running game as the rollback engine sees it: its save states kept in buffers that are
+// written again and again (no allocation once each has grown to a state's size), frames
+// played on through any score screen, and final stops' digests sent to the host.
+class GameCore : public RollbackCore {
+  public:
+    GameCore(Session* session, const DriverHooks* hooks, int slots)
+        : session_(session), hooks_(hooks), states_(static_cast<std::size_t>(slots)) {}
+
+    void save(int slot) override {
+        if (!game::save_state(&states_[static_cast<std::size_t>(slot)], &problem_))
+            failed_ = true;
+        if (hooks_->kept_stop) hooks_->kept_stop(slot);
+    }
+
+    void load(int slot) override {
+        const std::vector<std::uint8_t>& state = states_[static_cast<std::size_t>(slot)];
+        if (!game::load_state(state.data(), state.size(), &problem_)) failed_ = true;
+    }
+
+    bool advance(const FrameRecord& record) override {
+        if (record.end) {
+            keys_.assign(1, kEscapeCode);
+        } else {
+            merged_keys(record, &keys_);
+        }
+        if (hooks_->type_keys) hooks_->type_keys(keys_);
+        do {
+            if (const unsigned ms = game::wait_ms()) platform::delay(ms);
+            game::advance();
+        } while (game::core.screen == game::Screen::kScoreScreen);
+        return game::core.screen != game::Screen::kEnded;
+    }
+
+    std::uint64_t digest() override { return state_digest(); }
+
+    void replaying(bool on) override { hooks::set_fast_forward(on); }
+
+    void stop_final(int slot, long frame, std::uint64_t digest) override {
+        session_->send_digest(frame, digest);
+        if (hooks_->final_stop) hooks_->final_stop(slot, frame);
+    }
+
+    // A state that could not be saved or loaded: the game cannot be corrected any more.
+    bool failed(std::string* problem) const {
+        *problem = "rollback failed: " + problem_;
+        return failed_;
+    }
+
+  private:
+    Session* session_;
+    const DriverHooks* hooks_;
+    std::vector<std::vector<std::uint8_t>> states_;
+    std::vector<std::uint8_t> keys_;
+    std::string problem_;
+    bool failed_ = false;
+};
+
 FrameDriver::FrameDriver(Session* session, const GameStart& game, std::uint8_t local_worms,
-                         DriverHooks hooks, std::string game_argument, std::string mismatch_path)
+                         DriverHooks hooks, std::string game_argument, std::string mismatch_path,
+                         int max_rollback)
     : session_(session),
       game_(game),
       local_worms_(local_worms),
       hooks_(std::move(hooks)),
       game_argument_(std::move(game_argument)),
-      mismatch_path_(std::move(mismatch_path)) {}
+      mismatch_path_(std::move(mismatch_path)),
+      due_(std::chrono::steady_clock::now()) {
+    if (max_rollback <= 0) return;
+    core_ = std::make_unique<GameCore>(session_, &hooks_, max_rollback + 2);
+    engine_ = std::make_unique<RollbackEngine>(core_.get(), game_.you, 1, max_rollback);
+}
+
+FrameDriver::~FrameDriver() = default;
 
 void FrameDriver::title_screen() {
     if (local_worms_ != 0) session_->send_input(game_.input_delay, FrameInput());
@@ -45,6 +123,14 @@ void FrameDriver::play(long frame, const FrameInput& input, bool escape,
     }
     if (escape) session_->end_at(frame + delay);
     if (local_worms_ != 0) session_->send_input(frame + delay, input);
+    if (engine_ != nullptr) {
+        if (local_worms_ != 0) engine_->own_input(frame + delay, input);
+        return play_rolling_back(frame, typed);
+    }
+    play_lockstep(frame, typed);
+}
+
+void FrameDriver::play_lockstep(long frame, std::vector<std::uint8_t>* typed) {
     session_->send_digest(frame, state_digest());
     bool told = false;
     double waited_ms = 0;
@@ -59,6 +145,7 @@ void FrameDriver::play(long frame, const FrameInput& input, bool escape,
                 typed->assign(1, kEscapeCode);
             else
                 merged_keys(record, typed);
+            if (hooks_.real_time) pace(session_->pacing_delay_ms());
             return;
         }
         if (hooks_.while_waiting) hooks_.while_waiting();
@@ -68,6 +155,79 @@ void FrameDriver::play(long frame, const FrameInput& input, bool escape,
             told = true;
         }
     }
+}
+
+void FrameDriver::play_rolling_back(long frame, std::vector<std::uint8_t>* typed) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    bool told = false;
+    for (;;) {
+        const bool going_on = take_merged_frames();
+        tell_notices();
+        if (!going_on) return end_early(typed);
+        if (engine_->may_play(frame)) break;
+        // More frames ahead of the last confirmed one than a rollback may undo.
+        engine_->count_wait(frame);
+        if (hooks_.while_waiting) hooks_.while_waiting();
+        std::this_thread::sleep_for(kRollbackWaitStep);
+        if (!told && ms_between(started, Clock::now()) >= kWaitNoticeMs) {
+            if (hooks_.waiting_long) hooks_.waiting_long(frame, session_->waiting_for(frame));
+            told = true;
+        }
+    }
+    const double waited_ms = ms_between(started, Clock::now());
+    if (engine_->counts().waited > waits_.waited) {
+        waits_.waited = engine_->counts().waited;
+        waits_.total_ms += waited_ms;
+        waits_.longest_ms = std::max(waits_.longest_ms, waited_ms);
+    }
+    if (told && hooks_.wait_over) hooks_.wait_over();
+    const FrameRecord record = engine_->play(frame);
+    ++waits_.frames;
+    std::string problem;
+    if (core_->failed(&problem)) {
+        hooks_.say(problem);
+        status_ = kStatusNetplayEnded;
+        left_ = true;
+        typed->assign(1, kEscapeCode);
+        return;
+    }
+    if (record.end) {
+        typed->assign(1, kEscapeCode);
+    } else {
+        merged_keys(record, typed);
+    }
+    if (hooks_.real_time) pace(0);
+}
+
+bool FrameDriver::take_merged_frames() {
+    FrameRecord record;
+    for (;;) {
+        const FrameState state = session_->poll_frame(next_merged_, &record);
+        if (state == FrameState::kEnded) return false;
+        if (state == FrameState::kWaiting) return true;
+        engine_->confirm(next_merged_++, record);
+    }
+}
+
+// Frames due at 70 a second (longer_ms more, when lockstep's session says this machine runs
+// ahead); after a wait of a frame or more the schedule starts afresh, as
+// the window's clock does, instead of hurrying to catch up.
+void FrameDriver::pace(double longer_ms) {
+    using Clock = std::chrono::steady_clock;
+    due_ += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(kFrameMs + longer_ms));
+    const Clock::time_point now = Clock::now();
+    if (ms_between(due_, now) >= kFrameMs) due_ = now;
+    std::this_thread::sleep_until(due_);
+}
+
+WaitCounts FrameDriver::waits() const {
+    return engine_ != nullptr ? waits_ : session_->waits();
+}
+
+RollbackCounts FrameDriver::rollback_counts() const {
+    return engine_ != nullptr ? engine_->counts() : RollbackCounts();
 }
 
 int FrameDriver::finish(int catch_up_ms) {

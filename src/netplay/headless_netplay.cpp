@@ -1,15 +1,19 @@
 // The headless runner as a netplay machine. The runner's front-end hook gets the keys its
 // script types in each frame; they travel to the host as this machine's keys for the frame
-// input_delay later, and the machine types the merged keys of the frame instead.
+// input_delay later, and the machine types the merged keys of the frame instead: in lockstep
+// awaited, in rollback guessed and corrected (the trace then holds each frame once its stop
+// is final, so that it is the confirmed game).
 #include "netplay/headless_netplay.h"
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files/outputs.h"
 #include "files/shown_text.h"
+#include "game/core.h"
 #include "game/start.h"
 #include "netplay/digests.h"
 #include "netplay/frame_driver.h"
@@ -19,13 +23,16 @@
 #include "runner/headless_run.h"
 #include "runner/key_script.h"
 #include "runner/options.h"
+#include "tarvelix/headless.h"
 
 namespace netplay {
 namespace {
 
 constexpr const char* kProgramName = "tarvelix-headless";
 constexpr int kWaitStepMs = 100;
-constexpr int kCatchUpMs = 3000;  // the host waits this long at exit for joiners to finish
+constexpr int kCatchUpMs = 3000;
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kEscapeScan = 1;  // the host waits this long at exit for joiners to finish
 
 const char* const kNetplayUsage =
     "Across machines (see docs/playing.md):\n"
@@ -36,7 +43,15 @@ const char* const kNetplayUsage =
     "  tarvelix-headless --watch HOST:PORT [OPTIONS]           follows the game without worms\n"
     "  --worms LIST         the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K    how many worms, when --worms is not given (default 1)\n"
-    "  --input-delay D      frames between typing a key and every machine reading it (host)\n"
+    "  --input-delay D      frames between typing a key and this machine's game reading it\n"
+    "                       (host; default: from the round trip, 0 up to 30 ms, 1 up to\n"
+    "                       80 ms, else 2; with --lockstep 1 to 60 frames, to every machine)\n"
+    "  --max-rollback N     frames played ahead of the last frame every machine's keys are\n"
+    "                       known for, before this machine waits (1 to 60, default 10)\n"
+    "  --lockstep           no rollback: every frame waits for every machine's keys, and\n"
+    "                       the frames run as fast as the keys come\n"
+    "  --real-time          with --lockstep: 70 frames a second on the wall clock, as\n"
+    "                       rollback always plays\n"
     "  --password-file F    the game's password, from the first line of F\n"
     "  --record FILE        the merged keys of the game, as a key script, at the end\n"
     "  --mismatch-keys FILE where the merged keys go if the machines' states differ\n"
@@ -45,13 +60,18 @@ const char* const kNetplayUsage =
 // The shared options, and those of the headless machine alone.
 struct HeadlessOptions : NetplayOptions {
     int peers = -1;
+    bool real_time = false;
     std::string record_file;
     std::string mismatch_file;
 };
 
 bool is_netplay_option(const std::string& name) {
     return is_shared_netplay_option(name) || name == "--peers" || name == "--record" ||
-           name == "--mismatch-keys";
+           name == "--mismatch-keys" || name == "--real-time";
+}
+
+bool is_flag(const std::string& name) {
+    return name == "--lockstep" || name == "--real-time";
 }
 
 std::string option_name(const std::string& argument) {
@@ -61,6 +81,10 @@ std::string option_name(const std::string& argument) {
 bool set_netplay_option(const std::string& name, const std::string& value, HeadlessOptions* options,
                         std::string* error) {
     if (is_shared_netplay_option(name)) return take_netplay_option(name, value, options, error);
+    if (name == "--real-time") {
+        options->real_time = true;
+        return true;
+    }
     if (name == "--peers") {
         const bool digits = !value.empty() && value.size() <= 2 &&
                             value.find_first_not_of("0123456789") == std::string::npos;
@@ -99,7 +123,12 @@ bool split_arguments(int argc, const char* const* argv, HeadlessOptions* options
             continue;
         }
         std::string value;
-        if (name.size() < argument.size()) {
+        if (is_flag(name)) {
+            if (name.size() < argument.size()) {
+                *error = name + " takes no value";
+                return false;
+            }
+        } else if (name.size() < argument.size()) {
             value = argument.substr(name.size() + 1);
         } else if (name != "--password" || i + 1 < argc) {
             if (i + 1 >= argc) {
@@ -128,6 +157,8 @@ bool check_combination(const HeadlessOptions& net, const runner::Options& run, s
         *error = "--peers is for the host";
     } else if (joiner && run.frames >= 0) {
         *error = "--frames comes from the host";
+    } else if (net.real_time && !net.lockstep) {
+        *error = "--real-time is for --lockstep: rollback always plays in real time";
     }
     return error->empty();
 }
@@ -146,6 +177,8 @@ struct Machine {
     HeadlessOptions options;
     std::string game_argument;
     std::unique_ptr<FrameDriver> driver;  // once the game has begun
+    std::vector<std::string> kept_rows;   // rollback: the trace's rows of each kept stop
+    std::string final_rows;               // rollback: rows of final stops not yet written
 };
 
 Machine g_machine;
@@ -159,16 +192,47 @@ void tell_notices() {
     for (const auto& notice : g_machine.session->take_notices()) say(notice);
 }
 
-FrameDriver make_driver() {
+void type_keys(const std::vector<std::uint8_t>& keys) {
+    for (const std::uint8_t code : keys) {
+        if (code == kEscapeCode)
+            tarvelix::headless::type(code, kEscapeScan);
+        else
+            tarvelix::headless::type(code);
+    }
+}
+
+std::unique_ptr<FrameDriver> make_driver() {
     DriverHooks hooks;
     hooks.say = say;
     hooks.waiting_long = [](long frame, const std::string& waiting_for) {
         say("frame " + std::to_string(frame) + ": waiting for " + waiting_for);
     };
     hooks.wait_step_ms = kWaitStepMs;
-    return FrameDriver(g_machine.session.get(), g_machine.game,
-                       g_machine.player ? g_machine.worms : std::uint8_t{0}, hooks,
-                       g_machine.game_argument, mismatch_path());
+    const bool rollback = !g_machine.options.lockstep;
+    hooks.real_time = rollback || g_machine.options.real_time;
+    int max_rollback = 0;
+    if (rollback) {
+        max_rollback = g_machine.options.max_rollback > 0 ? g_machine.options.max_rollback
+                                                          : kDefaultMaxRollback;
+        hooks.type_keys = type_keys;
+        g_machine.kept_rows.assign(static_cast<std::size_t>(max_rollback + 2), std::string());
+        hooks.kept_stop = [](int slot) {
+            runner::trace_rows_now(game::next_frame(),
+                                   &g_machine.kept_rows[static_cast<std::size_t>(slot)]);
+        };
+        hooks.final_stop = [](int slot, long) {
+            g_machine.final_rows += g_machine.kept_rows[static_cast<std::size_t>(slot)];
+        };
+    }
+    return std::make_unique<FrameDriver>(
+        g_machine.session.get(), g_machine.game,
+        g_machine.player ? g_machine.worms : std::uint8_t{0}, hooks, g_machine.game_argument,
+        mismatch_path(), max_rollback);
+}
+
+void take_final_rows(std::string* rows) {
+    rows->swap(g_machine.final_rows);
+    g_machine.final_rows.clear();
 }
 
 void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
@@ -185,10 +249,28 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
     g_machine.driver->play(frame, input, escape, typed);
 }
 
+// What rollback cost: its loads and frames played again, and the processor time of a frame.
+std::string rollback_line(long last_frame) {
+    const RollbackCounts counts = g_machine.driver->rollback_counts();
+    const double seconds = static_cast<double>(counts.frames) * kFrameMs / 1000;
+    const double mean = counts.rollbacks > 0 ? static_cast<double>(counts.replayed) /
+                                                   static_cast<double>(counts.rollbacks)
+                                             : 0;
+    const double cpu_ms = static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
+                  "rollback, at most %ld); processor time %.3f ms a frame",
+                  counts.rollbacks, seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
+                  counts.replayed, mean, counts.most_replayed,
+                  last_frame > 0 ? cpu_ms / static_cast<double>(last_frame) : 0);
+    return line;
+}
+
 int finish_machine(long last_frame) {
     Session& session = *g_machine.session;
     const int status = g_machine.driver->finish(kCatchUpMs);
-    const WaitCounts waits = session.waits();
+    const WaitCounts waits = g_machine.driver->waits();
     const DropCounts drops = session.drops();
     char line[320];
     std::snprintf(line, sizeof line,
@@ -199,6 +281,7 @@ int finish_machine(long last_frame) {
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
                   drops.out_of_order, drops.replayed);
     say(line);
+    if (g_machine.driver->rollback()) say(rollback_line(last_frame));
     int exit_status = status;
     if (!g_machine.options.record_file.empty()) {
         std::string error;
@@ -307,6 +390,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
         }
         settings.end_frame = run.frames >= 0 ? run.frames + 1 : -1;
         settings.input_delay = net.input_delay;
+        settings.rollback = !net.lockstep;
         settings.password = password;
         settings.data_digest = data;
         g_machine.session = Session::host(settings, &error);
@@ -357,12 +441,14 @@ int run_headless_netplay(int argc, const char* const* argv) {
         table += (table.empty() ? "" : "; ") + describe_machine(entry);
     }
     say("the game begins: " + table + "; input delay " +
-        std::to_string(g_machine.game.input_delay) + " frames");
+        std::to_string(g_machine.game.input_delay) + " frames" +
+        (net.lockstep ? ", lockstep" : ", rollback"));
 
-    g_machine.driver = std::make_unique<FrameDriver>(make_driver());
+    g_machine.driver = make_driver();
     runner::FrontEnd front_end;
     front_end.keys = play_frame;
     front_end.finish = finish_machine;
+    if (g_machine.driver->rollback()) front_end.take_trace_rows = take_final_rows;
     return runner::play_run(run, front_end);
 }
 

@@ -219,7 +219,7 @@ bool read_fields(Reader& in, Message* m) {
             if (!in.u8(&m->mode) || m->mode > 3) return false;
             if (!in.u8(&m->players) || m->players < 2 || m->players > kMaxWorms) return false;
             if (!in.frame_or_none(&m->end_frame)) return false;
-            if (!in.u8(&m->input_delay) || m->input_delay < 1 || m->input_delay > kMaxInputDelay) {
+            if (!in.u8(&m->input_delay) || m->input_delay > kMaxInputDelay) {
                 return false;
             }
             if (!in.u8(&m->you) || !read_machines(in, m)) return false;

@@ -4,6 +4,7 @@
 #include "netplay/headless_netplay.h"
 #include "netplay/lockstep.h"
 #include "netplay/messages.h"
+#include "netplay/rollback.h"
 
 namespace netplay {
 namespace {
@@ -48,7 +49,8 @@ bool take_address(const std::string& name, const std::string& value, NetplayOpti
 
 bool is_shared_netplay_option(const std::string& name) {
     for (const char* known : {"--host", "--join", "--watch", "--worms", "--local-players",
-                              "--input-delay", "--password-file", "--password"}) {
+                              "--input-delay", "--max-rollback", "--lockstep", "--password-file",
+                              "--password"}) {
         if (name == known) return true;
     }
     return false;
@@ -76,10 +78,21 @@ bool take_netplay_option(const std::string& name, const std::string& value, Netp
         return fail("--local-players takes 0 to 8, not '" + value + "'", error);
     }
     if (name == "--input-delay") {
-        if (parse_bounded(value, 1, kMaxInputDelay, &options->input_delay)) return true;
-        return fail("--input-delay takes 1 to " + std::to_string(kMaxInputDelay) +
+        if (parse_bounded(value, 0, kMaxInputDelay, &options->input_delay)) return true;
+        return fail("--input-delay takes 0 to " + std::to_string(kMaxInputDelay) +
                         " frames, not '" + value + "'",
                     error);
+    }
+    if (name == "--max-rollback") {
+        if (parse_bounded(value, 1, kMaxRollbackLimit, &options->max_rollback)) return true;
+        return fail("--max-rollback takes 1 to " + std::to_string(kMaxRollbackLimit) +
+                        " frames, not '" + value + "'",
+                    error);
+    }
+    if (name == "--lockstep") {
+        if (!value.empty()) return fail("--lockstep takes no value", error);
+        options->lockstep = true;
+        return true;
     }
     if (value.empty()) return fail(name + " needs a file name", error);
     options->password_file = value;
@@ -94,7 +107,9 @@ bool check_netplay_options(const NetplayOptions& options, const char* game_argum
     if (places == 0) {
         const char* alone = worms_given                      ? "--worms"
                             : local_given                    ? "--local-players"
-                            : options.input_delay > 0        ? "--input-delay"
+                            : options.input_delay >= 0       ? "--input-delay"
+                            : options.max_rollback >= 0      ? "--max-rollback"
+                            : options.lockstep               ? "--lockstep"
                             : !options.password_file.empty() ? "--password-file"
                                                              : nullptr;
         if (alone == nullptr) return true;
@@ -106,8 +121,17 @@ bool check_netplay_options(const NetplayOptions& options, const char* game_argum
             "the game's argument comes from the host, not '" + std::string(game_argument) + "'",
             error);
     }
-    if (!options.host && options.input_delay > 0)
+    if (!options.host && options.input_delay >= 0)
         return fail("--input-delay is for the host", error);
+    if (options.lockstep && options.max_rollback >= 0)
+        return fail("--max-rollback is for rollback, not --lockstep", error);
+    if (options.lockstep && options.input_delay == 0)
+        return fail("--lockstep wants an input delay of 1 frame or more", error);
+    if (!options.lockstep && options.input_delay > kMaxRollbackDelay) {
+        return fail("--input-delay takes 0 to " + std::to_string(kMaxRollbackDelay) +
+                        " frames in rollback (more with --lockstep)",
+                    error);
+    }
     if (options.watch && (worms_given || local_given))
         return fail("a watcher steers no worms: no --worms or --local-players", error);
     if (worms_given && local_given) return fail("give --worms or --local-players, not both", error);

@@ -18,6 +18,7 @@ namespace netplay {
 
 constexpr int kDefaultMaxRollback = 10;
 constexpr int kMaxRollbackLimit = 60;  // frames, as many as the largest input delay
+constexpr int kMaxRollbackDelay = 2;   // the largest input delay of rollback
 
 // The input delay of rollback for a round trip: 0 frames up to 30 ms, 1 up to 80 ms, else 2.
 int rollback_input_delay_for(double round_trip_ms);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "netplay/lockstep.h"
+#include "netplay/rollback.h"
 
 namespace netplay {
 namespace {
@@ -1242,8 +1243,9 @@ GameStart Session::start() {
     game.mode = s.host_settings.mode;
     game.players = s.host_settings.players;
     game.end_frame = s.host_settings.end_frame;
-    game.input_delay =
-        s.host_settings.input_delay > 0 ? s.host_settings.input_delay : input_delay_for(worst);
+    const int chosen =
+        s.host_settings.rollback ? rollback_input_delay_for(worst) : input_delay_for(worst);
+    game.input_delay = s.host_settings.input_delay >= 0 ? s.host_settings.input_delay : chosen;
     game.you = 0;
     game.machines = s.host_lobby();
     s.end_frame = game.end_frame;
@@ -1408,6 +1410,27 @@ FrameState Session::wait_for_frame(long frame, int timeout_ms, FrameRecord* reco
         if (std::chrono::steady_clock::now() >= deadline) return FrameState::kWaiting;
         s.changed.wait_until(lock, deadline);
     }
+}
+
+FrameState Session::poll_frame(long frame, FrameRecord* record) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.end != GameEnd::kNone) return FrameState::kEnded;
+    const RecordSlot& slot = s.records[frame % kRing];
+    if (slot.frame == frame) {
+        *record = slot.record;
+        add_to_history(frame, slot.record, &s.history);
+        s.played = frame;
+        if (s.is_host) s.confirm_frames();
+        return FrameState::kReady;
+    }
+    if (!s.is_host && s.host_gone) {
+        s.end = s.host_bye == kByeDropped ? GameEnd::kDropped : GameEnd::kHostLeft;
+        s.end_message =
+            s.end == GameEnd::kDropped ? "the host dropped this machine" : "the host left the game";
+        return FrameState::kEnded;
+    }
+    return FrameState::kWaiting;
 }
 
 std::string Session::waiting_for(long frame) const {

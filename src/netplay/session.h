@@ -26,7 +26,8 @@ struct HostSettings {
     int players = 2;         // worms in play, 2 to 8
     std::uint8_t worms = 1;  // the host's own worms (bit n: worm n)
     long end_frame = -1;     // the frame whose Escape ends the game, or -1
-    int input_delay = 0;     // frames; 0: chosen from the round trip at the start
+    int input_delay = -1;    // frames; -1: chosen from the round trip at the start
+    bool rollback = false;   // the delay chosen for rollback (0 to 2 frames) or lockstep
     PasswordKey password;    // joiners must prove it when set
     std::uint64_t data_digest = 0;
 };
@@ -112,6 +113,9 @@ class Session {
     // The merged keys of `frame` as every machine plays them, waiting up to timeout_ms.
     // kEnded once the game ended early (see game_end); frames come in rising order.
     FrameState wait_for_frame(long frame, int timeout_ms, FrameRecord* record);
+    // The merged keys of `frame` if they are there, without waiting and without counting a
+    // wait (rollback plays on without them); frames come in rising order.
+    FrameState poll_frame(long frame, FrameRecord* record);
     // Whom the game waits for in `frame`: "machine 3", "machines 2, 3" or "the host".
     std::string waiting_for(long frame) const;
     // A frame this long in milliseconds beyond the usual keeps this machine from running

@@ -44,6 +44,7 @@ struct Run {
     long end_frame = 1;                            // Escape alone is typed during this frame
     FrontEnd front_end;
     std::vector<std::uint8_t> typed;  // the keys the front end types in a frame
+    std::string front_end_rows;       // the trace's rows the front end gave
     std::string failure;              // an output that could not be written; empty: none
 };
 
@@ -130,10 +131,20 @@ void on_picture() {
     write_pictures(static_cast<long>(tarvelix::headless::frames_completed()) - 1);
 }
 
+void take_front_end_rows() {
+    g_run.front_end_rows.clear();
+    g_run.front_end.take_trace_rows(&g_run.front_end_rows);
+    if (g_run.trace.file != nullptr) add_trace_text(g_run.front_end_rows, &g_run.trace);
+}
+
 // The stop before frame `frame` reads its keys.
 void before_keys_are_read(long frame) {
     write_states(frame);
     write_shots(frame);
+    if (g_run.front_end.take_trace_rows) {
+        type_keys(frame);
+        return take_front_end_rows();
+    }
     if (frame > 0 && g_run.trace.file != nullptr) add_trace_frame(frame, &g_run.trace);
     type_keys(frame);
 }
@@ -143,6 +154,7 @@ void before_keys_are_read(long frame) {
 int finish_run() {
     const long last_frame = game::core.frames_read;
     const int status = g_run.front_end.finish ? g_run.front_end.finish(last_frame) : 0;
+    if (g_run.front_end.take_trace_rows) take_front_end_rows();
     std::string error;
     if (!close_trace(&g_run.trace, &error)) fail(error);
     const std::string ended = ": the run ended in frame " + std::to_string(last_frame);
@@ -262,6 +274,11 @@ bool prepare_run(const Options& options, std::string* error,
         if (!error->empty()) return false;
     }
     return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);
+}
+
+void trace_rows_now(long frame, std::string* rows) {
+    rows->clear();
+    append_trace_rows(frame, rows);
 }
 
 int play_run(const Options& options, FrontEnd front_end) {

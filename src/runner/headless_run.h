@@ -33,7 +33,14 @@ struct FrontEnd {
     // Called once the game has ended, after its report and before the trace is closed, with
     // the last frame played; returns the exit status to end with (0 keeps the game's).
     std::function<int(long last_frame)> finish;
+    // When set, the front end decides the trace's rows (rollback writes a frame's rows once
+    // its stop is final): called after each frame's keys and at the end, it moves the rows
+    // made since into `rows`; the runner then makes none of its own.
+    std::function<void(std::string* rows)> take_trace_rows;
 };
+
+// The trace's rows of the frame the game stands at, for a front end that keeps them.
+void trace_rows_now(long frame, std::string* rows);
 
 // Loads the key script and the state of options and opens the trace. False with a message
 // (for exit status kStatusBadArguments) when one fails, or when an output is the same file as

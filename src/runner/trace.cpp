@@ -59,6 +59,11 @@ void add_trace_frame(long frame, TraceFile* trace) {
     if (trace->pending.size() >= kFlushSize) write_pending(trace);
 }
 
+void add_trace_text(const std::string& rows, TraceFile* trace) {
+    trace->pending += rows;
+    if (trace->pending.size() >= kFlushSize) write_pending(trace);
+}
+
 bool close_trace(TraceFile* trace, std::string* error) {
     if (trace->file == nullptr) return true;
     write_pending(trace);

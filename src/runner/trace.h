@@ -30,6 +30,9 @@ bool open_trace(const std::string& path, TraceFile* trace, std::string* error);
 // Adds one frame's rows; writes to the file once enough have gathered.
 void add_trace_frame(long frame, TraceFile* trace);
 
+// Adds rows made before (append_trace_rows); writes to the file once enough have gathered.
+void add_trace_text(const std::string& rows, TraceFile* trace);
+
 // Writes what has gathered and puts the file in place (nothing for a trace never
 // opened). False with a message if any write of the file failed, leaving an older file
 // of its name as it was.

@@ -214,6 +214,12 @@ class NetplayGame : public ::testing::Test {
 
     std::string trace(const std::string& name) { return read_file(in(name, "t.csv")); }
 
+    // The frame of a trace's last row.
+    static long last_traced_frame(const std::string& text) {
+        const std::size_t line = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        return line == std::string::npos ? -1 : number_after(text.substr(line), "\n");
+    }
+
     std::string dir_;
     std::map<std::string, pid_t> running_;
 };
@@ -230,17 +236,17 @@ TEST_F(NetplayGame, ThreeMachinesPlayTheGameOfTheMergedKeys) {
     write_file(in("second", "keys"), script_text(kSecondKeys));
     const std::vector<std::string> outputs = {"--keys", "keys",   "--trace",
                                               "t.csv",  "--shot", "45:shot.raw"};
-    std::vector<std::string> host = {
-        "04", "--host", "0", "--peers", "2", "--input-delay", "4", "--record", "record.keys"};
+    std::vector<std::string> host = {"04", "--host",        "0", "--lockstep", "--peers",
+                                     "2",  "--input-delay", "4", "--record",   "record.keys"};
     host.insert(host.end(), outputs.begin(), outputs.end());
     start("host", host);
     const std::string address = "127.0.0.1:" + host_port("host");
-    std::vector<std::string> first = {"--join", address};
+    std::vector<std::string> first = {"--join", address, "--lockstep"};
     first.insert(first.end(), outputs.begin(), outputs.end());
     start("first", first);
     ASSERT_TRUE(wait_for_file("first", "err.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // join order: first, second
-    std::vector<std::string> second = {"--join", address, "--worms", "3,4"};
+    std::vector<std::string> second = {"--join", address, "--lockstep", "--worms", "3,4"};
     second.insert(second.end(), outputs.begin(), outputs.end());
     start("second", second);
     ASSERT_EQ(finish("host"), 0) << err("host");
@@ -272,8 +278,8 @@ TEST_F(NetplayGame, ThroughALossyJitteryRelayTheGameIsTheSame) {
     write_file(in("host", "keys"), script_text(kHostKeys));
     write_file(in("first", "keys"), script_text(kFirstKeys));
     write_file(in("second", "keys"), script_text(kSecondKeys));
-    start("host", {"04", "--host", "0", "--peers", "2", "--frames", "300", "--keys", "keys",
-                   "--trace", "t.csv", "--record", "record.keys"});
+    start("host", {"04", "--host", "0", "--lockstep", "--peers", "2", "--frames", "300", "--keys",
+                   "keys", "--trace", "t.csv", "--record", "record.keys"});
     const int port = std::stoi(host_port("host"));
     test_relay::Impairment impairment;
     impairment.loss = 0.10;
@@ -285,10 +291,11 @@ TEST_F(NetplayGame, ThroughALossyJitteryRelayTheGameIsTheSame) {
     std::string error;
     ASSERT_TRUE(relay.start(static_cast<std::uint16_t>(port), impairment, &error)) << error;
     const std::string address = "127.0.0.1:" + std::to_string(relay.port());
-    start("first", {"--join", address, "--keys", "keys", "--trace", "t.csv"});
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--trace", "t.csv"});
     ASSERT_TRUE(wait_for_file("first", "err.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    start("second", {"--join", address, "--worms", "3,4", "--keys", "keys", "--trace", "t.csv"});
+    start("second", {"--join", address, "--lockstep", "--worms", "3,4", "--keys", "keys", "--trace",
+                     "t.csv"});
     ASSERT_EQ(finish("host", 120), 0) << err("host");
     ASSERT_EQ(finish("first", 30), 0) << err("first");
     ASSERT_EQ(finish("second", 30), 0) << err("second");
@@ -324,13 +331,14 @@ TEST_F(NetplayGame, KilledAndLeavingMachinesDropOutAndTheHostPlaysOn) {
     write_file(in("host", "keys"), script_text(kHostKeys) + "100 w\n");
     write_file(in("first", "keys"), script_text(kFirstKeys) + "300 z\n");
     write_file(in("second", "keys"), script_text(kSecondKeys) + "60 esc\n70 c\n");
-    start("host", {"03", "--host", "0", "--peers", "2", "--frames", "400", "--input-delay", "3",
-                   "--keys", "keys", "--trace", "t.csv", "--record", "record.keys"});
+    start("host",
+          {"03", "--host", "0", "--lockstep", "--peers", "2", "--frames", "400", "--input-delay",
+           "3", "--keys", "keys", "--trace", "t.csv", "--record", "record.keys"});
     const std::string address = "127.0.0.1:" + host_port("host");
-    start("first", {"--join", address, "--keys", "keys", "--shot", "30:at30.raw"});
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--shot", "30:at30.raw"});
     ASSERT_TRUE(wait_for_file("first", "err.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    start("second", {"--join", address, "--keys", "keys", "--trace", "t.csv"});
+    start("second", {"--join", address, "--lockstep", "--keys", "keys", "--trace", "t.csv"});
     ASSERT_TRUE(wait_for_file("first", "at30.raw"));
     kill_machine("first");
     ASSERT_EQ(finish("second"), 0) << err("second");
@@ -371,7 +379,8 @@ TEST_F(NetplayGame, AHostThatGoesEndsTheGameEverywhere) {
     kill_machine("host");
     ASSERT_EQ(finish("first"), kEnded) << err("first");
     EXPECT_NE(err("first").find("the host left the game"), std::string::npos) << err("first");
-    const long last = last_frame("first");
+    // The trace holds the frames whose keys every machine had (rollback plays on beyond).
+    const long last = last_traced_frame(trace("first"));
     ASSERT_GT(last, 30);
     ASSERT_EQ(play_alone("alone", "02", read_file(in("first", "record.keys")), last - 1), 0);
     EXPECT_EQ(trace("alone"), trace("first"));
@@ -467,8 +476,8 @@ TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
 TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     write_file(in("host", "keys"), script_text(kHostKeys));
     write_file(in("first", "keys"), script_text(kFirstKeys));
-    start("host", {"--host", "0", "--peers", "2", "--frames", "200", "--input-delay", "3", "--keys",
-                   "keys", "--trace", "t.csv", "--record", "record.keys"});
+    start("host", {"--host", "0", "--lockstep", "--peers", "2", "--frames", "200", "--input-delay",
+                   "3", "--keys", "keys", "--trace", "t.csv", "--record", "record.keys"});
     const int port = std::stoi(host_port("host"));
     std::atomic<bool> stop{false};
     std::atomic<long> stranger_sent{0};
@@ -512,9 +521,10 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
         close(raw);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    start("first",
-          {"--join", "127.0.0.1:" + std::to_string(port), "--keys", "keys", "--trace", "t.csv"});
-    start("watcher", {"--watch", "127.0.0.1:" + std::to_string(port), "--trace", "t.csv"});
+    start("first", {"--join", "127.0.0.1:" + std::to_string(port), "--lockstep", "--keys", "keys",
+                    "--trace", "t.csv"});
+    start("watcher",
+          {"--watch", "127.0.0.1:" + std::to_string(port), "--lockstep", "--trace", "t.csv"});
     const int host_status = finish("host");
     const int first_status = finish("first");
     const int watcher_status = finish("watcher");
@@ -531,5 +541,73 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     ASSERT_EQ(play_alone("alone", "02", merged, 200), 0);
     EXPECT_EQ(trace("alone"), trace("host"));
 }
+
+// Rollback through a relay for each joiner, with the round trip, a quarter of it as jitter,
+// and the loss of each case: every machine's trace (its frames once every machine's keys
+// are known) is the same, and the same as one run of the merged keys and of the host's
+// record; the input delay follows the round trip.
+struct Link {
+    const char* name;
+    double round_trip_ms;
+    double loss;
+};
+
+void PrintTo(const Link& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RollbackGame : public NetplayGame, public ::testing::WithParamInterface<Link> {};
+
+TEST_P(RollbackGame, EveryMachinePlaysTheConfirmedGameOfTheMergedKeys) {
+    const Link link = GetParam();
+    const long frames = 250;
+    write_file(in("host", "keys"), script_text(kHostKeys));
+    write_file(in("first", "keys"), script_text(kFirstKeys));
+    write_file(in("second", "keys"), script_text(kSecondKeys));
+    start("host", {"04", "--host", "0", "--peers", "2", "--frames", std::to_string(frames),
+                   "--keys", "keys", "--trace", "t.csv", "--record", "record.keys"});
+    const int port = std::stoi(host_port("host"));
+    test_relay::Impairment impairment;
+    impairment.loss = link.loss;
+    impairment.delay_ms = link.round_trip_ms / 2;
+    impairment.jitter_ms = link.round_trip_ms / 8;
+    test_relay::UdpRelay relays[2];
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        impairment.seed = static_cast<std::uint32_t>(i + 1);
+        ASSERT_TRUE(relays[i].start(static_cast<std::uint16_t>(port), impairment, &error)) << error;
+    }
+    start("first", {"--join", "127.0.0.1:" + std::to_string(relays[0].port()), "--keys", "keys",
+                    "--trace", "t.csv"});
+    ASSERT_TRUE(wait_for_file("first", "err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start("second", {"--join", "127.0.0.1:" + std::to_string(relays[1].port()), "--worms", "3,4",
+                     "--keys", "keys", "--trace", "t.csv"});
+    ASSERT_EQ(finish("host", 60), 0) << err("host");
+    ASSERT_EQ(finish("first", 30), 0) << err("first");
+    ASSERT_EQ(finish("second", 30), 0) << err("second");
+
+    const long delay = input_delay("host");
+    EXPECT_EQ(delay, link.round_trip_ms <= 25 ? 0 : 2) << err("host");
+    EXPECT_EQ(input_delay("first"), delay);
+    EXPECT_NE(err("host").find(", rollback"), std::string::npos) << err("host");
+    EXPECT_EQ(trace("first"), trace("host"));
+    EXPECT_EQ(trace("second"), trace("host"));
+    EXPECT_EQ(last_traced_frame(trace("host")), frames + 1);
+    const std::string merged =
+        merged_script({{kHostKeys, "qw"}, {kFirstKeys, "zx"}, {kSecondKeys, "cvnm"}}, delay);
+    ASSERT_EQ(play_alone("alone", "04", merged, frames), 0);
+    EXPECT_EQ(trace("alone"), trace("host"));
+    ASSERT_EQ(play_alone("recorded", "04", read_file(in("host", "record.keys")), frames), 0);
+    EXPECT_EQ(trace("recorded"), trace("host"));
+    // The joiners' keys reach the host late, so the host corrected its guesses.
+    EXPECT_GT(number_after(err("host"), "rollback: "), 0) << err("host");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RollbackGame,
+    ::testing::Values(Link{"RoundTrip20Loss5", 20, 0.05}, Link{"RoundTrip100Loss5", 100, 0.05},
+                      Link{"RoundTrip200Loss5", 200, 0.05}, Link{"RoundTrip100Loss20", 100, 0.20}),
+    [](const ::testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
 
 }  // namespace
