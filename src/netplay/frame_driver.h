@@ -93,7 +93,9 @@ class FrameDriver {
     int status_ = 0;
     std::unique_ptr<GameCore> core_;
     std::unique_ptr<RollbackEngine> engine_;
-    long next_merged_ = 0;  // the next merged frame to take from the session
+    // The next merged frame to take from the session; the title screen's frame 0 has no keys
+    // that the game reads, and the session counts it played.
+    long next_merged_ = 1;
     WaitCounts waits_;
     std::chrono::steady_clock::time_point due_;
 };
