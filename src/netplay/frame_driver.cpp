@@ -36,8 +36,7 @@ class GameCore : public RollbackCore {
         : session_(session), hooks_(hooks), states_(static_cast<std::size_t>(slots)) {}
 
     void save(int slot) override {
-        if (!game::save_state(&states_[static_cast<std::size_t>(slot)], &problem_))
-            failed_ = true;
+        if (!game::save_state(&states_[static_cast<std::size_t>(slot)], &problem_)) failed_ = true;
         if (hooks_->kept_stop) hooks_->kept_stop(slot);
     }
 
@@ -182,7 +181,9 @@ void FrameDriver::play_rolling_back(long frame, std::vector<std::uint8_t>* typed
         waits_.longest_ms = std::max(waits_.longest_ms, waited_ms);
     }
     if (told && hooks_.wait_over) hooks_.wait_over();
+    const Clock::time_point playing = Clock::now();
     const FrameRecord record = engine_->play(frame);
+    longest_play_ms_ = std::max(longest_play_ms_, ms_between(playing, Clock::now()));
     ++waits_.frames;
     std::string problem;
     if (core_->failed(&problem)) {

@@ -73,6 +73,8 @@ class FrameDriver {
     // The frames played and waited for (in lockstep the session's).
     WaitCounts waits() const;
     RollbackCounts rollback_counts() const;
+    // The longest a frame's rollback and keeping of its state took, in milliseconds.
+    double longest_play_ms() const { return longest_play_ms_; }
 
   private:
     void play_lockstep(long frame, std::vector<std::uint8_t>* typed);
@@ -97,6 +99,7 @@ class FrameDriver {
     // that the game reads, and the session counts it played.
     long next_merged_ = 1;
     WaitCounts waits_;
+    double longest_play_ms_ = 0;
     std::chrono::steady_clock::time_point due_;
 };
 

@@ -224,10 +224,10 @@ std::unique_ptr<FrameDriver> make_driver() {
             g_machine.final_rows += g_machine.kept_rows[static_cast<std::size_t>(slot)];
         };
     }
-    return std::make_unique<FrameDriver>(
-        g_machine.session.get(), g_machine.game,
-        g_machine.player ? g_machine.worms : std::uint8_t{0}, hooks, g_machine.game_argument,
-        mismatch_path(), max_rollback);
+    return std::make_unique<FrameDriver>(g_machine.session.get(), g_machine.game,
+                                         g_machine.player ? g_machine.worms : std::uint8_t{0},
+                                         hooks, g_machine.game_argument, mismatch_path(),
+                                         max_rollback);
 }
 
 void take_final_rows(std::string* rows) {
@@ -249,20 +249,28 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
     g_machine.driver->play(frame, input, escape, typed);
 }
 
-// What rollback cost: its loads and frames played again, and the processor time of a frame.
-std::string rollback_line(long last_frame) {
+// What rollback cost: its loads and frames played again, and the longest a frame's took.
+std::string rollback_line() {
     const RollbackCounts counts = g_machine.driver->rollback_counts();
     const double seconds = static_cast<double>(counts.frames) * kFrameMs / 1000;
     const double mean = counts.rollbacks > 0 ? static_cast<double>(counts.replayed) /
                                                    static_cast<double>(counts.rollbacks)
                                              : 0;
-    const double cpu_ms = static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC;
     char line[320];
     std::snprintf(line, sizeof line,
                   "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
-                  "rollback, at most %ld); processor time %.3f ms a frame",
-                  counts.rollbacks, seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
-                  counts.replayed, mean, counts.most_replayed,
+                  "rollback, at most %ld), the longest frame's rollback %.2f ms",
+                  counts.rollbacks,
+                  seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
+                  counts.replayed, mean, counts.most_replayed, g_machine.driver->longest_play_ms());
+    return line;
+}
+
+// The processor time of the whole process (the game, rollback and the session's thread).
+std::string processor_line(long last_frame) {
+    const double cpu_ms = static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+    char line[96];
+    std::snprintf(line, sizeof line, "processor time: %.3f ms a frame",
                   last_frame > 0 ? cpu_ms / static_cast<double>(last_frame) : 0);
     return line;
 }
@@ -281,7 +289,8 @@ int finish_machine(long last_frame) {
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
                   drops.out_of_order, drops.replayed);
     say(line);
-    if (g_machine.driver->rollback()) say(rollback_line(last_frame));
+    if (g_machine.driver->rollback()) say(rollback_line());
+    say(processor_line(last_frame));
     int exit_status = status;
     if (!g_machine.options.record_file.empty()) {
         std::string error;

@@ -48,9 +48,9 @@ bool take_address(const std::string& name, const std::string& value, NetplayOpti
 }  // namespace
 
 bool is_shared_netplay_option(const std::string& name) {
-    for (const char* known : {"--host", "--join", "--watch", "--worms", "--local-players",
-                              "--input-delay", "--max-rollback", "--lockstep", "--password-file",
-                              "--password"}) {
+    for (const char* known :
+         {"--host", "--join", "--watch", "--worms", "--local-players", "--input-delay",
+          "--max-rollback", "--lockstep", "--password-file", "--password"}) {
         if (name == known) return true;
     }
     return false;

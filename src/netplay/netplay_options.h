@@ -41,8 +41,9 @@ bool take_netplay_option(const std::string& name, const std::string& value, Netp
 // The rules of the combination, once every option is read: at most one of hosting, joining and
 // watching; the other shared options only with one of them; the game's argument and the input
 // delay from the host only; an input delay of 0 to 2 frames in rollback and of 1 or more in
-// lockstep; no --max-rollback with --lockstep; a watcher steers no worms; --worms or --local-players, not both.
-// game_argument: the game's argument given, null for none. False with a message.
+// lockstep; no --max-rollback with --lockstep; a watcher steers no worms; --worms or
+// --local-players, not both. game_argument: the game's argument given, null for none. False with a
+// message.
 bool check_netplay_options(const NetplayOptions& options, const char* game_argument,
                            std::string* error);
 
