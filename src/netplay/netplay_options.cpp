@@ -126,7 +126,7 @@ bool check_netplay_options(const NetplayOptions& options, const char* game_argum
     if (options.lockstep && options.max_rollback >= 0)
         return fail("--max-rollback is for rollback, not --lockstep", error);
     if (options.lockstep && options.input_delay == 0)
-        return fail("--lockstep wants an input delay of 1 frame or more", error);
+        return fail("in lockstep --input-delay takes 1 to 60 frames, not 0", error);
     if (!options.lockstep && options.input_delay > kMaxRollbackDelay) {
         return fail("--input-delay takes 0 to " + std::to_string(kMaxRollbackDelay) +
                         " frames in rollback (more with --lockstep)",

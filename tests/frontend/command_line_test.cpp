@@ -143,17 +143,11 @@ TEST(CommandLine, ClaimsWormsAndDelay) {
         << error;
     EXPECT_EQ(options.worms, 0x0A);
     EXPECT_EQ(options.password_file, "p");
-    ASSERT_TRUE(
-        parse({"--host", "--local-players=3", "--input-delay=60", "--lockstep"}, &options, &error))
+    ASSERT_TRUE(parse({"--host", "--local-players=3", "--input-delay=60"}, &options, &error))
         << error;
     EXPECT_EQ(options.local_players, 3);
     EXPECT_EQ(options.input_delay, 60);
-    EXPECT_TRUE(options.lockstep);
-    ASSERT_TRUE(parse({"--host", "--input-delay=0", "--max-rollback=4"}, &options, &error))
-        << error;
-    EXPECT_EQ(options.input_delay, 0);
-    EXPECT_EQ(options.max_rollback, 4);
-    EXPECT_FALSE(options.lockstep);
+    EXPECT_TRUE(options.lockstep);  // the window's only way across machines
 }
 
 // --first-to is the match's points, and nothing of play across machines.
@@ -278,20 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"join_port_zero", {"--join=a:0"}, "'0' is not a UDP port, 1 to 65535"},
         BadLine{"join_no_host", {"--join", ":7470"}, "--join needs a host, not ':7470'"},
         BadLine{"delay_too_long",
-                {"--host", "--input-delay=61", "--lockstep"},
+                {"--host", "--input-delay=61"},
                 "--input-delay takes 0 to 60 frames, not '61'"},
-        BadLine{"rollback_delay_too_long",
-                {"--host", "--input-delay=3"},
-                "--input-delay takes 0 to 2 frames in rollback (more with --lockstep)"},
-        BadLine{"lockstep_delay_zero",
-                {"--host", "--input-delay=0", "--lockstep"},
-                "--lockstep wants an input delay of 1 frame or more"},
-        BadLine{"lockstep_rollback",
-                {"--host", "--lockstep", "--max-rollback=3"},
-                "--max-rollback is for rollback, not --lockstep"},
-        BadLine{"rollback_too_far",
-                {"--host", "--max-rollback=61"},
-                "--max-rollback takes 1 to 60 frames, not '61'"},
+        BadLine{"delay_zero",
+                {"--host", "--input-delay=0"},
+                "in lockstep --input-delay takes 1 to 60 frames, not 0"},
         BadLine{"lockstep_alone", {"--lockstep"}, "--lockstep is for --host, --join or --watch"},
         BadLine{"password_in_clear",
                 {"--host", "--password=x"},

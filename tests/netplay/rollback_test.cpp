@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "netplay/netplay_options.h"
+
 namespace netplay {
 namespace {
 
@@ -295,6 +297,44 @@ TEST(Rollback, TheInputDelayFollowsTheRoundTrip) {
     } cases[] = {{0, 0}, {30, 0}, {31, 1}, {80, 1}, {81, 2}, {500, 2}};
     for (const auto& c : cases) {
         EXPECT_EQ(rollback_input_delay_for(c.round_trip_ms), c.delay) << c.round_trip_ms;
+    }
+}
+
+// The shared options of rollback and lockstep, as both programs read them.
+TEST(RollbackOptions, DelayAndRollbackFollowTheMode) {
+    const struct {
+        std::vector<std::pair<const char*, const char*>> options;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {{{"--host", "0"}, {"--input-delay", "0"}, {"--max-rollback", "4"}}, ""},
+        {{{"--host", "0"}, {"--input-delay", "2"}}, ""},
+        {{{"--host", "0"}, {"--input-delay", "3"}},
+         "--input-delay takes 0 to 2 frames in rollback (more with --lockstep)"},
+        {{{"--host", "0"}, {"--lockstep", ""}, {"--input-delay", "60"}}, ""},
+        {{{"--host", "0"}, {"--lockstep", ""}, {"--input-delay", "0"}},
+         "in lockstep --input-delay takes 1 to 60 frames, not 0"},
+        {{{"--host", "0"}, {"--lockstep", ""}, {"--max-rollback", "3"}},
+         "--max-rollback is for rollback, not --lockstep"},
+        {{{"--host", "0"}, {"--max-rollback", "61"}},
+         "--max-rollback takes 1 to 60 frames, not '61'"},
+        {{{"--host", "0"}, {"--max-rollback", "0"}},
+         "--max-rollback takes 1 to 60 frames, not '0'"},
+        {{{"--host", "0"}, {"--lockstep", "yes"}}, "--lockstep takes no value"},
+        {{{"--max-rollback", "5"}}, "--max-rollback is for --host, --join or --watch"},
+        {{{"--join", "a"}, {"--lockstep", ""}}, ""},
+    };
+    for (const auto& c : cases) {
+        NetplayOptions options;
+        std::string error;
+        bool taken = true;
+        for (const auto& [name, value] : c.options) {
+            if (!take_netplay_option(name, value, &options, &error)) {
+                taken = false;
+                break;
+            }
+        }
+        if (taken) check_netplay_options(options, nullptr, &error);
+        EXPECT_EQ(error, c.error) << c.options.front().first << " " << c.options.back().first;
     }
 }
 
