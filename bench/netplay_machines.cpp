@@ -168,7 +168,8 @@ void print_row(const Run& run, double loss) {
         std::snprintf(cell, sizeof cell, "%.2f, %ld", decimal_after(said, "played again ("),
                       number_after(said, "at most "));
         replayed += sep + cell;
-        std::snprintf(cell, sizeof cell, "%.2f", decimal_after(said, "frame's rollback "));
+        std::snprintf(cell, sizeof cell, "%.1f, %.1f", decimal_after(said, "frame's rollback "),
+                      decimal_after(said, "processor time ("));
         longest += sep + cell;
     }
     std::printf("| %.0f ms | %.0f ms, %.0f%% | %s | %ld (%.0f ms) | %s | %s | %s | %s | %s |\n",
@@ -208,7 +209,8 @@ int main(int argc, char** argv) {
     std::printf(
         "Each cell with three figures: host / joiner 1 / joiner 2.\n\n"
         "| Round trip | Jitter, loss | Mode | Input delay | Frames waited | Rollbacks a second | "
-        "Frames played again (mean, most) | Longest rollback (ms) | Processor ms a frame |\n"
+        "Frames played again (mean, most) | Longest rollback (processor ms, wall ms) | Processor "
+        "ms a frame |\n"
         "|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
     int status = 0;
     for (const Run& run : runs) {

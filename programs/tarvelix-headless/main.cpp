@@ -16,6 +16,7 @@ const std::vector<std::string> kFileOptions = {"--keys",          "--trace",  "-
 const std::vector<std::string> kNumberedFileOptions = {"--shot", "--picture", "--save-state"};
 
 int play(int argc, char** argv) {
+    if (netplay::print_help_if_asked(argc, argv)) return 0;
     if (netplay::wants_netplay(argc, argv)) return netplay::run_headless_netplay(argc, argv);
     return runner::run_headless(argc, argv);
 }

@@ -1,6 +1,8 @@
 // The frame driver of a game across machines (see frame_driver.h).
 #include "netplay/frame_driver.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -19,10 +21,22 @@ namespace {
 constexpr std::uint8_t kEscapeCode = 27;
 // How long a rollback machine that must wait sleeps between two looks at the session.
 constexpr auto kRollbackWaitStep = std::chrono::microseconds(500);
+// A rollback machine that waited for the others catches up with its schedule by this many
+// frames at most, so that the machines stay as far apart in time as they started and one
+// machine's wait does not become every other machine's.
+constexpr int kRollbackCatchUpFrames = 8;
 
 double ms_between(std::chrono::steady_clock::time_point from,
                   std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The processor time of the calling thread: what a frame costs on one core, whatever else
+// the machine runs.
+double thread_processor_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -144,7 +158,7 @@ void FrameDriver::play_lockstep(long frame, std::vector<std::uint8_t>* typed) {
                 typed->assign(1, kEscapeCode);
             else
                 merged_keys(record, typed);
-            if (hooks_.real_time) pace(session_->pacing_delay_ms());
+            if (hooks_.real_time) pace(session_->pacing_delay_ms(), 1);
             return;
         }
         if (hooks_.while_waiting) hooks_.while_waiting();
@@ -182,8 +196,10 @@ void FrameDriver::play_rolling_back(long frame, std::vector<std::uint8_t>* typed
     }
     if (told && hooks_.wait_over) hooks_.wait_over();
     const Clock::time_point playing = Clock::now();
+    const double playing_cpu_ms = thread_processor_ms();
     const FrameRecord record = engine_->play(frame);
     longest_play_ms_ = std::max(longest_play_ms_, ms_between(playing, Clock::now()));
+    longest_play_cpu_ms_ = std::max(longest_play_cpu_ms_, thread_processor_ms() - playing_cpu_ms);
     ++waits_.frames;
     std::string problem;
     if (core_->failed(&problem)) {
@@ -198,7 +214,7 @@ void FrameDriver::play_rolling_back(long frame, std::vector<std::uint8_t>* typed
     } else {
         merged_keys(record, typed);
     }
-    if (hooks_.real_time) pace(0);
+    if (hooks_.real_time) pace(0, kRollbackCatchUpFrames);
 }
 
 bool FrameDriver::take_merged_frames() {
@@ -212,14 +228,14 @@ bool FrameDriver::take_merged_frames() {
 }
 
 // Frames due at 70 a second (longer_ms more, when lockstep's session says this machine runs
-// ahead); after a wait of a frame or more the schedule starts afresh, as
-// the window's clock does, instead of hurrying to catch up.
-void FrameDriver::pace(double longer_ms) {
+// ahead). A machine that fell behind its schedule by up to catch_up frames plays on without
+// sleeping until it is on time again; beyond that, the schedule starts afresh from now.
+void FrameDriver::pace(double longer_ms, int catch_up) {
     using Clock = std::chrono::steady_clock;
     due_ += std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(kFrameMs + longer_ms));
     const Clock::time_point now = Clock::now();
-    if (ms_between(due_, now) >= kFrameMs) due_ = now;
+    if (ms_between(due_, now) >= catch_up * kFrameMs) due_ = now;
     std::this_thread::sleep_until(due_);
 }
 

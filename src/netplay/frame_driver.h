@@ -73,14 +73,16 @@ class FrameDriver {
     // The frames played and waited for (in lockstep the session's).
     WaitCounts waits() const;
     RollbackCounts rollback_counts() const;
-    // The longest a frame's rollback and keeping of its state took, in milliseconds.
+    // The longest a frame's rollback and keeping of its state took, in milliseconds of the
+    // wall clock and of the game thread's processor time.
     double longest_play_ms() const { return longest_play_ms_; }
+    double longest_play_cpu_ms() const { return longest_play_cpu_ms_; }
 
   private:
     void play_lockstep(long frame, std::vector<std::uint8_t>* typed);
     void play_rolling_back(long frame, std::vector<std::uint8_t>* typed);
     bool take_merged_frames();
-    void pace(double longer_ms);
+    void pace(double longer_ms, int catch_up);
     void tell_notices();
     void write_mismatch_keys();
     void end_early(std::vector<std::uint8_t>* typed);
@@ -100,6 +102,7 @@ class FrameDriver {
     long next_merged_ = 1;
     WaitCounts waits_;
     double longest_play_ms_ = 0;
+    double longest_play_cpu_ms_ = 0;
     std::chrono::steady_clock::time_point due_;
 };
 

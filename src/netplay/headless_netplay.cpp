@@ -259,10 +259,12 @@ std::string rollback_line() {
     char line[320];
     std::snprintf(line, sizeof line,
                   "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
-                  "rollback, at most %ld), the longest frame's rollback %.2f ms",
+                  "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
+                  "time (%.2f ms of the wall clock)",
                   counts.rollbacks,
                   seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
-                  counts.replayed, mean, counts.most_replayed, g_machine.driver->longest_play_ms());
+                  counts.replayed, mean, counts.most_replayed,
+                  g_machine.driver->longest_play_cpu_ms(), g_machine.driver->longest_play_ms());
     return line;
 }
 
@@ -349,6 +351,17 @@ bool wants_netplay(int argc, const char* const* argv) {
     for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string name = option_name(argv[i]);
         if (name == "--host" || name == "--join" || name == "--watch") return true;
+    }
+    return false;
+}
+
+bool print_help_if_asked(int argc, const char* const* argv) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string argument = argv[i];
+        if (argument != "--help" && argument != "-h") continue;
+        std::fputs(runner::kRunnerUsage, stdout);
+        std::fputs(kNetplayUsage, stdout);
+        return true;
     }
     return false;
 }

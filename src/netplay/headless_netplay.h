@@ -1,5 +1,5 @@
 // tarvelix-headless across machines: the runner's game, its keys going through a netplay
-// session, so that several headless runs (or windows) play one game in lockstep.
+// session, so that several headless runs (or windows) play one game, in rollback or lockstep.
 #pragma once
 
 namespace netplay {
@@ -13,6 +13,11 @@ constexpr int kDefaultPort = 7470;
 
 // Whether the command line asks for netplay (--host, --join or --watch).
 bool wants_netplay(int argc, const char* const* argv);
+
+// Whether the command line asks for --help (or -h) before a "--"; if so the runner's usage
+// and the netplay options' are printed on standard output. The browser build has no netplay
+// options and leaves its help to the runner.
+bool print_help_if_asked(int argc, const char* const* argv);
 
 // Runs tarvelix-headless with a netplay command line. Returns only without playing: 0 after
 // --help, the runner's bad-arguments status after a message, kStatusNetplayEnded when the

@@ -10,6 +10,10 @@ bool wants_netplay(int, const char* const*) {
     return false;
 }
 
+bool print_help_if_asked(int, const char* const*) {
+    return false;
+}
+
 int run_headless_netplay(int, const char* const*) {
     return runner::kStatusBadArguments;
 }

@@ -542,6 +542,17 @@ TEST_F(NetplayGame, AFloodOfGarbageAtTheHostChangesNothing) {
     EXPECT_EQ(trace("alone"), trace("host"));
 }
 
+// --help names the options across machines too, with no --host, --join or --watch given.
+TEST_F(NetplayGame, HelpListsTheOptionsAcrossMachines) {
+    start("help", {"--help"});
+    ASSERT_EQ(finish("help"), 0) << err("help");
+    const std::string help = read_file(in("help", "out.txt"));
+    for (const char* option : {"--keys", "--host", "--join", "--watch", "--input-delay",
+                               "--max-rollback", "--lockstep", "--real-time", "--record"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
+    }
+}
+
 // Rollback through a relay for each joiner, with the round trip, a quarter of it as jitter,
 // and the loss of each case: every machine's trace (its frames once every machine's keys
 // are known) is the same, and the same as one run of the merged keys and of the host's
