@@ -10,7 +10,7 @@ namespace netplay {
 
 // Raised whenever a message's layout or meaning changes; machines of different versions
 // refuse each other at the join.
-constexpr std::uint16_t kProtocolVersion = 2;  // 2: an input delay of 0 frames
+constexpr std::uint16_t kProtocolVersion = 1;
 
 constexpr std::size_t kMaxMessageBytes = 512;  // no message is larger
 constexpr int kMaxMachines = 16;               // the host, players and watchers

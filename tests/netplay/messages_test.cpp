@@ -62,6 +62,11 @@ TEST(Messages, StartDecodesToTheGameAndItsMachines) {
     ASSERT_EQ(m.machine_count, 2);
     EXPECT_EQ(m.machines[0].role, Role::kHost);
     EXPECT_EQ(m.machines[1].worms, 0x02);
+    // Rollback's input delay may be 0 frames.
+    Bytes no_delay = kStart;
+    no_delay[7] = 0;
+    ASSERT_EQ(decode(no_delay, &m), DecodeResult::kOk);
+    EXPECT_EQ(m.input_delay, 0);
 }
 
 TEST(Messages, EncodingWritesTheSameBytes) {
@@ -144,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"StartWormNotInPlay", with(kStart, 14, 0x08)},
         Damage{"StartWormClaimedTwice", with(kStart, 14, 0x01)},
         Damage{"StartHostNotFirst", with(kStart, 10, 1)},
-        Damage{"StartDelayZero", with(kStart, 7, 0)}, Damage{"StartModeFour", with(kStart, 1, 4)},
-        Damage{"StartOneWorm", with(kStart, 2, 1)},
+        Damage{"StartDelayPastTheLargest", with(kStart, 7, 61)},
+        Damage{"StartModeFour", with(kStart, 1, 4)}, Damage{"StartOneWorm", with(kStart, 2, 1)},
         Damage{"LobbyWatcherWithWorms", {5, 2, 0, 1, 2, 1, 2, 1}},
         Damage{"LobbyPlayerWithoutWorms", {5, 2, 0, 1, 2, 1, 0, 0}},
         Damage{"RefuseUnknownReason", {4, 9, 0}}, Damage{"RefuseWormPastEight", {4, 6, 8}},
