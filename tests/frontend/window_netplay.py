@@ -146,7 +146,7 @@ def case_host_window():
         host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", "4",
                         "--record", path("window.keys")], directory, desktop.env)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
-        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port,
+        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port, "--lockstep",
                           "--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
                           "--shot", "%d:%s" % (SHOT_FRAME, path("joiner.png"))],
                          ARGS.data, os.environ)
@@ -186,8 +186,9 @@ def case_join_window():
     path = lambda name: os.path.join(directory, name)  # noqa: E731
     frames = 700
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.headless, "1", "--host", "0", "--peers", "1", "--frames",
-                        str(frames), "--input-delay", "3", "--record", path("host.keys")],
+        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
+                        "--frames", str(frames), "--input-delay", "3", "--record",
+                        path("host.keys")],
                        ARGS.data, os.environ)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
         joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
