@@ -83,10 +83,8 @@ class GameCore : public RollbackCore {
     }
 
     // A state that could not be saved or loaded: the game cannot be corrected any more.
-    bool failed(std::string* problem) const {
-        *problem = "rollback failed: " + problem_;
-        return failed_;
-    }
+    bool failed() const { return failed_; }
+    const std::string& problem() const { return problem_; }
 
   private:
     Session* session_;
@@ -201,9 +199,8 @@ void FrameDriver::play_rolling_back(long frame, std::vector<std::uint8_t>* typed
     longest_play_ms_ = std::max(longest_play_ms_, ms_between(playing, Clock::now()));
     longest_play_cpu_ms_ = std::max(longest_play_cpu_ms_, thread_processor_ms() - playing_cpu_ms);
     ++waits_.frames;
-    std::string problem;
-    if (core_->failed(&problem)) {
-        hooks_.say(problem);
+    if (core_->failed()) {
+        hooks_.say("rollback failed: " + core_->problem());
         status_ = kStatusNetplayEnded;
         left_ = true;
         typed->assign(1, kEscapeCode);
