@@ -59,46 +59,66 @@ using Lanes = std::uint64_t __attribute__((vector_size(16)));
 constexpr int kVectors = 4;
 constexpr std::size_t kChecksumBlock = kVectors * sizeof(Lanes);
 
-struct ChecksumLanes {
-    Lanes sums[kVectors] = {};
-    Lanes sums_of_sums[kVectors] = {};
-
-    // Adds `blocks` whole blocks. The sums are worked in locals: the bytes, which may alias
-    // anything, are then read without the sums stored before each read.
+class Checksum {
+  public:
+    // Adds `blocks` whole blocks.
     void add(const std::uint8_t* bytes, std::size_t blocks) {
+        add_blocks<false>(nullptr, bytes, blocks);
+    }
+    // Adds `blocks` whole blocks and copies them to `to` on the way: a save reads what it
+    // writes once.
+    void copy_and_add(std::uint8_t* to, const std::uint8_t* bytes, std::size_t blocks) {
+        add_blocks<true>(to, bytes, blocks);
+    }
+    // The checksum of the blocks added and the last size % kChecksumBlock bytes at tail,
+    // size being the length of the whole run.
+    std::uint64_t finish(const std::uint8_t* tail, std::size_t size) {
+        std::uint8_t last[kChecksumBlock] = {};
+        std::memcpy(last, tail, size % kChecksumBlock);
+        add(last, 1);
+        constexpr std::uint64_t kMixA = 0x9E3779B97F4A7C15u, kMixB = 0xC2B2AE3D27D4EB4Fu;
+        std::uint64_t mixed = size;
+        for (int v = 0; v < kVectors; ++v) {
+            for (int lane = 0; lane < 2; ++lane) {
+                mixed = (mixed ^ sums_[v][lane]) * kMixA;
+                mixed = (mixed ^ sums_of_sums_[v][lane]) * kMixB;
+            }
+        }
+        return mixed ^ (mixed >> 29);
+    }
+
+  private:
+    // The sums are worked in locals: the bytes, which may alias anything, are then read
+    // without the sums stored before each read.
+    template <bool kCopy>
+    void add_blocks(std::uint8_t* to, const std::uint8_t* bytes, std::size_t blocks) {
         Lanes s[kVectors], q[kVectors];
-        std::memcpy(s, sums, sizeof s);
-        std::memcpy(q, sums_of_sums, sizeof q);
+        std::memcpy(s, sums_, sizeof s);
+        std::memcpy(q, sums_of_sums_, sizeof q);
         // Each vector is loaded by itself, straight into a register.
         for (std::size_t b = 0; b < blocks; ++b, bytes += kChecksumBlock) {
             for (int v = 0; v < kVectors; ++v) {
                 Lanes words;
                 std::memcpy(&words, bytes + v * sizeof(Lanes), sizeof(Lanes));
+                if constexpr (kCopy) std::memcpy(to + v * sizeof(Lanes), &words, sizeof(Lanes));
                 s[v] += words;
                 q[v] += s[v];
             }
+            if constexpr (kCopy) to += kChecksumBlock;
         }
-        std::memcpy(sums, s, sizeof s);
-        std::memcpy(sums_of_sums, q, sizeof q);
+        std::memcpy(sums_, s, sizeof s);
+        std::memcpy(sums_of_sums_, q, sizeof q);
     }
+
+    Lanes sums_[kVectors] = {};
+    Lanes sums_of_sums_[kVectors] = {};
 };
 
 std::uint64_t checksum_of(const std::uint8_t* bytes, std::size_t size) {
-    ChecksumLanes lanes;
+    Checksum sum;
     const std::size_t whole = size / kChecksumBlock;
-    lanes.add(bytes, whole);
-    std::uint8_t tail[kChecksumBlock] = {};
-    std::memcpy(tail, bytes + whole * kChecksumBlock, size - whole * kChecksumBlock);
-    lanes.add(tail, 1);
-    constexpr std::uint64_t kMixA = 0x9E3779B97F4A7C15u, kMixB = 0xC2B2AE3D27D4EB4Fu;
-    std::uint64_t mixed = size;
-    for (int v = 0; v < kVectors; ++v) {
-        for (int lane = 0; lane < 2; ++lane) {
-            mixed = (mixed ^ lanes.sums[v][lane]) * kMixA;
-            mixed = (mixed ^ lanes.sums_of_sums[v][lane]) * kMixB;
-        }
-    }
-    return mixed ^ (mixed >> 29);
+    sum.add(bytes, whole);
+    return sum.finish(bytes + whole * kChecksumBlock, size);
 }
 
 // A state's checksum: its body's mixed with its header's.
@@ -106,13 +126,21 @@ std::uint64_t combined_checksum(std::uint64_t header, std::uint64_t body) {
     return (header ^ (body >> 31 | body << 33)) * 0xD6E8FEB86659FD93u ^ body;
 }
 
+// Runs shorter than this are copied and summed apart; longer ones in one pass.
+constexpr std::size_t kCopiedWhileSummed = 4 * kChecksumBlock;
+
 // Writes into out from position `at` on, over what it holds and growing it where it must: a
-// vector that held a state before holds the next without being filled first.
+// vector that held a state before holds the next without being filled first. What it writes
+// is summed as it goes: the large arrays in the same pass as their copy, the rest in whole
+// blocks once they are written.
 class Writer {
   public:
-    Writer(std::vector<std::uint8_t>* out, std::size_t at) : out_(out), at_(at) {}
+    Writer(std::vector<std::uint8_t>* out, std::size_t at)
+        : out_(out), at_(at), summed_(at), start_(at) {}
     void bytes(const void* data, std::size_t size) {
         room_for(size);
+        if (size >= kCopiedWhileSummed)
+            return copy_while_summed(static_cast<const std::uint8_t*>(data), size);
         std::memcpy(out_->data() + at_, data, size);
         at_ += size;
     }
@@ -159,14 +187,46 @@ class Writer {
         }
     }
     std::size_t written() const { return at_; }
+    // The checksum of all written from the start.
+    std::uint64_t checksum() {
+        sum_written_blocks();
+        return sum_.finish(out_->data() + summed_, at_ - start_);
+    }
 
   private:
     void room_for(std::size_t size) {
         if (out_->size() < at_ + size) out_->resize(at_ + size);
     }
+    void sum_written_blocks() {
+        const std::size_t blocks = (at_ - summed_) / kChecksumBlock;
+        sum_.add(out_->data() + summed_, blocks);
+        summed_ += blocks * kChecksumBlock;
+    }
+    // Completes the block begun, then copies and sums the whole blocks in one pass.
+    void copy_while_summed(const std::uint8_t* data, std::size_t size) {
+        sum_written_blocks();
+        const std::size_t begun = at_ - summed_;
+        if (begun != 0) {
+            const std::size_t rest_of_block = kChecksumBlock - begun;
+            std::memcpy(out_->data() + at_, data, rest_of_block);
+            at_ += rest_of_block;
+            data += rest_of_block;
+            size -= rest_of_block;
+            sum_written_blocks();
+        }
+        const std::size_t blocks = size / kChecksumBlock;
+        sum_.copy_and_add(out_->data() + at_, data, blocks);
+        at_ += blocks * kChecksumBlock;
+        summed_ = at_;
+        std::memcpy(out_->data() + at_, data + blocks * kChecksumBlock, size % kChecksumBlock);
+        at_ += size % kChecksumBlock;
+    }
 
     std::vector<std::uint8_t>* out_;
     std::size_t at_;
+    std::size_t summed_;  // where the bytes not summed yet begin
+    std::size_t start_;
+    Checksum sum_;
 };
 
 // Reads with every length checked; once a read fails, every later read fails too.
@@ -640,8 +700,7 @@ bool save_state(std::vector<std::uint8_t>* bytes, std::string* error) {
     for (int i = 0; i < 8; ++i)
         (*bytes)[length_at + i] = static_cast<std::uint8_t>(body_length >> (8 * i));
     const std::uint64_t sum =
-        combined_checksum(checksum_of(bytes->data(), body_at),
-                          checksum_of(bytes->data() + body_at, body.written() - body_at));
+        combined_checksum(checksum_of(bytes->data(), body_at), body.checksum());
     Writer end(bytes, body.written());
     end.u64(sum);
     bytes->resize(end.written());
