@@ -24,6 +24,12 @@ foreach(language C CXX)
   set(CMAKE_${language}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
       NODE_PATH=${TARVELIX_NODE_MODULES})
 endforeach()
+# Bulk memory makes memcpy and memset WebAssembly's own instructions: without it, each
+# copy of 512 bytes or more calls out to JavaScript (the picture's 64 KB windows every
+# frame). Its vectors let the compiler vectorise loops as it does natively. Node 18 and the
+# browsers of the last years have both.
+add_compile_options(-mbulk-memory -msimd128)
+add_link_options(-mbulk-memory -msimd128)
 set(node_program "$<NOT:$<BOOL:$<TARGET_PROPERTY:TARVELIX_PAGE>>>")
 # Node programs carry their WebAssembly inside the script: Node 20's fetch cannot load the
 # separate file from a path, as emscripten 3.1.6 tries to.
