@@ -212,10 +212,8 @@ mergeInto(LibraryManager.library, {
         canvas.width = sharpWidth;
         canvas.height = sharpHeight;
       }
-      var image = new ImageData(
-          new Uint8ClampedArray(HEAPU8.buffer, rgba, sharpWidth * sharpHeight * 4), sharpWidth,
-          sharpHeight);
-      var context = canvas.getContext('2d');
+      var image = WebMachine.imageOver(rgba, sharpWidth, sharpHeight);
+      var context = WebMachine.contextOf(canvas);
       if (whole) {
         context.putImageData(image, 0, 0);
       } else {
@@ -226,12 +224,51 @@ mergeInto(LibraryManager.library, {
         }
       }
       WebMachine.shown = {width: width, height: height, enlargeX: enlargeX, enlargeY: enlargeY};
+      WebMachine.placeCanvas(fitX, fitY, fitWidth, fitHeight);
+    },
+
+    // An ImageData over the enlarged picture where it lies in the heap, without a copy: made
+    // again only when the picture moves, changes size, or the heap grows (which replaces
+    // its buffer).
+    image: null,
+    imageAt: 0,
+    imageOver: function(rgba, width, height) {
+      var image = WebMachine.image;
+      if (!image || WebMachine.imageAt !== rgba || image.width !== width ||
+          image.height !== height || image.data.buffer !== HEAPU8.buffer) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                              width, height);
+        WebMachine.image = image;
+        WebMachine.imageAt = rgba;
+      }
+      return image;
+    },
+
+    // The canvas's box in the room, set only when it moves: each new value makes the browser
+    // work out the page's style again.
+    placed: [],
+    placeCanvas: function(fitX, fitY, fitWidth, fitHeight) {
       var ratio = window.devicePixelRatio || 1;
-      var style = canvas.style;
+      var placed = WebMachine.placed;
+      if (placed[0] === fitX && placed[1] === fitY && placed[2] === fitWidth &&
+          placed[3] === fitHeight && placed[4] === ratio) {
+        return;
+      }
+      WebMachine.placed = [fitX, fitY, fitWidth, fitHeight, ratio];
+      var style = Module['canvas'].style;
       style.left = fitX / ratio + 'px';
       style.top = fitY / ratio + 'px';
       style.width = fitWidth / ratio + 'px';
       style.height = fitHeight / ratio + 'px';
+    },
+
+    // The canvas's 2D context, asked for once.
+    context: null,
+    contextOf: function(canvas) {
+      if (!WebMachine.context || WebMachine.context.canvas !== canvas) {
+        WebMachine.context = canvas.getContext('2d');
+      }
+      return WebMachine.context;
     },
 
     // The last picture shown, one pixel per pixel: every enlargeX-th pixel of every
