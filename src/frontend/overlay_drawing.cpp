@@ -255,10 +255,21 @@ void draw_winner(Layer& layer, const OverlayScene& scene) {
     draw_standings(layer, scene, "FINAL STANDINGS", top_of_picture(layer) + 3 * layer.cell());
 }
 
-void draw_pause(Layer& layer) {
+int bottom_row(const Layer& layer) {
+    return layer.area.picture_y + layer.area.picture_height - 3 * layer.cell();
+}
+
+void draw_pause(Layer& layer, const OverlayScene& scene) {
     const int centre_x = layer.area.picture_x + layer.area.picture_width / 2;
-    const int bottom = layer.area.picture_y + layer.area.picture_height - 3 * layer.cell();
-    layer.centred_label(centre_x, bottom, "PAUSED - P RESUMES", kWhite);
+    layer.centred_label(centre_x, bottom_row(layer),
+                        scene.start_resumes ? "PAUSED - P OR START RESUMES" : "PAUSED - P RESUMES",
+                        kWhite);
+}
+
+// A passing message at the picture's bottom left, above the pause's banner when both show.
+void draw_notice(Layer& layer, const OverlayScene& scene) {
+    const int y = bottom_row(layer) - (scene.paused ? 3 * layer.cell() : 0);
+    layer.label(layer.area.picture_x + layer.cell(), y, to_code_page(scene.notice), kWhite);
 }
 
 }  // namespace
@@ -317,7 +328,8 @@ std::vector<std::uint8_t> draw_overlay(const OverlayScene& scene, const hooks::O
             draw_winner(layer, scene);
             break;
     }
-    if (scene.paused) draw_pause(layer);
+    if (scene.paused) draw_pause(layer, scene);
+    if (!scene.notice.empty()) draw_notice(layer, scene);
     return std::move(layer.pixels);
 }
 

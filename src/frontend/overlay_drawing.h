@@ -55,6 +55,8 @@ struct OverlayScene {
     int first_to = 0;             // the points that win the match; 0: no match
     int winner = -1;              // kWinner
     bool paused = false;          // a "PAUSED" banner over whatever else is shown
+    bool start_resumes = false;   // a controller steers: the banner names its Start too
+    std::string notice;           // a passing message (a screenshot saved), empty for none
 };
 
 // The game's font: 224 records of 9 bytes for codes 32 to 255 (a byte not drawn, then rows

@@ -330,11 +330,11 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         std::atexit([] {
-            const bool order = screens == std::vector<OverlayScreen>{
-                                              OverlayScreen::kNone,       OverlayScreen::kCountdown,
-                                              OverlayScreen::kNone,       OverlayScreen::kRoundEnd,
-                                              OverlayScreen::kScoreboard, OverlayScreen::kNone,
-                                              OverlayScreen::kCountdown};
+            const bool order =
+                screens ==
+                std::vector<OverlayScreen>{OverlayScreen::kNone,       OverlayScreen::kCountdown,
+                                           OverlayScreen::kNone,       OverlayScreen::kRoundEnd,
+                                           OverlayScreen::kScoreboard, OverlayScreen::kCountdown};
             // Countdown, round end, score screen; the second countdown cut by the end.
             const int expected =
                 kCountdownSteps * kCountdownStepTicks + kRoundEndTicks + kScoreScreenExtraTicks;

@@ -583,5 +583,24 @@ TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
     }
 }
 
+// On the title screen the game has not loaded its key table yet; M is worm 4's key all the
+// same, so with four worms it does not mute there either.
+TEST_F(Session, MOnTheTitleScreenMutesOnlyWhileNoWormInPlayWillSteerWithIt) {
+    const struct {
+        int worms;
+        bool mutes;
+    } cases[] = {{3, true}, {4, false}, {8, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        players_start = c.worms;
+        start_session(settings_);
+        ASSERT_EQ(pkey[3].r, 0) << "the key table is not loaded on the title screen";
+        tarvelix::headless::press_key(kP, 'm', 'm', 0x32);
+        tarvelix::headless::release_key(kP);
+        EXPECT_EQ(muted(), c.mutes) << c.worms << " worms";
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace frontend
