@@ -400,5 +400,54 @@ TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
            "was held, 5: the scoreboard stayed after Tab again";
 }
 
+// The score screen shows the scoreboard for its three seconds (the hold, then the game's own
+// second under it); a steering key cuts both short, on to the next round's countdown.
+TEST_F(MatchHolds, TheScoreboardStaysThreeSecondsUnlessASteeringKeyGoesOn) {
+    const struct {
+        const char* name;
+        int key_at_tick;  // of the scoreboard's; -1: no key
+        int fewest_ticks;
+        int most_ticks;
+    } cases[] = {
+        {"no key", -1, kScoreScreenExtraTicks + 68, kScoreScreenExtraTicks + 75},
+        {"q in the hold", 20, 20, 24},
+        {"q in the game's second", kScoreScreenExtraTicks + 10, kScoreScreenExtraTicks + 10,
+         kScoreScreenExtraTicks + 14},
+    };
+    for (const auto& c : cases) {
+        static int key_at = 0;
+        static int board_ticks = 0;
+        key_at = c.key_at_tick;
+        board_ticks = 0;
+        const pid_t child = fork();
+        if (child == 0) {
+            SessionSettings settings;
+            start_session(settings);
+            tarvelix::headless::on_tick([] {
+                const OverlayScreen screen = overlay_scene().screen;
+                if (round_view().round == 2 ||
+                    (board_ticks > 0 && screen != OverlayScreen::kScoreboard))
+                    _exit(board_ticks < 250 ? board_ticks : 250);
+                if (screen != OverlayScreen::kScoreboard) return;
+                if (board_ticks++ == key_at) {
+                    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
+                    tarvelix::headless::release_key(1);
+                }
+            });
+            if (chdir(kDataFolder.c_str()) != 0) _exit(254);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            drive_game("02");
+            _exit(255);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        const int ticks = WEXITSTATUS(status);
+        EXPECT_GE(ticks, c.fewest_ticks) << c.name;
+        EXPECT_LE(ticks, c.most_ticks) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace frontend
