@@ -81,6 +81,7 @@ std::vector<WormView> worm_views() {
         }
         worm.head_x = view.head_x[n];
         worm.head_y = view.head_y[n];
+        worm.heading = player[n].dir;
         worm.crashed = view.crashed[n];
         worm.crash_x = view.crash_x[n];
         worm.crash_y = view.crash_y[n];

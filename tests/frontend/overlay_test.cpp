@@ -96,6 +96,39 @@ OverlayScene three_worms(OverlayScreen screen) {
     return scene;
 }
 
+// Eight worms of a 640 x 400 game at their start places, four of them in a heap round the
+// middle, each with its heading.
+OverlayScene eight_worms_at_the_start() {
+    OverlayScene scene;
+    scene.screen = OverlayScreen::kCountdown;
+    scene.countdown = 3;
+    scene.picture_width = 640;
+    scene.picture_height = 400;
+    const struct {
+        const char* left;
+        const char* right;
+        int x, y;
+        float heading;
+        Rgb colour;
+    } worms[] = {
+        {"Q", "W", 10, 10, 0.25f, {252, 84, 84}},
+        {"Z", "X", 630, 390, 1.25f, {84, 252, 84}},
+        {"C", "V", 630, 10, 0.75f, {84, 84, 252}},
+        {"N", "M", 10, 390, 1.75f, {252, 252, 84}},
+        {"K", "L", 310, 190, 1.0f, {252, 84, 252}},
+        {"\xC3\x84", "'", 330, 210, 0.0f, {84, 252, 252}},
+        {"1", "2", 310, 210, 1.0f, {252, 168, 84}},
+        {"8", "9", 330, 190, 0.0f, {168, 168, 252}},
+    };
+    for (int n = 0; n < 8; ++n) {
+        WormView view =
+            worm(n, worms[n].colour, worms[n].left, worms[n].right, worms[n].x, worms[n].y, 0, 0);
+        view.heading = worms[n].heading;
+        scene.worms.push_back(view);
+    }
+    return scene;
+}
+
 struct GoldenCase {
     const char* name;
     OverlayScene scene;
@@ -134,9 +167,13 @@ std::vector<GoldenCase> golden_cases() {
     crash.worms[2].crash_y = 300;
     crash.last_crash = 5;
     crash.survivor = 2;
-    return {{"round_start", countdown, kWindow640},   {"round_start_wide", countdown, kWideWindow},
-            {"score_screen", scoreboard, kWindow640}, {"paused", paused, kWindow640},
-            {"match_won", won, kWideWindow},          {"round_end", crash, kWindow640}};
+    return {{"round_start", countdown, kWindow640},
+            {"round_start_wide", countdown, kWideWindow},
+            {"score_screen", scoreboard, kWindow640},
+            {"paused", paused, kWindow640},
+            {"match_won", won, kWideWindow},
+            {"round_end", crash, kWindow640},
+            {"round_start_eight", eight_worms_at_the_start(), kWindow640}};
 }
 
 class OverlayGolden : public testing::TestWithParam<GoldenCase> {};
