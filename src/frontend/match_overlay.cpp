@@ -105,9 +105,8 @@ OverlayScreen screen_now() {
         case Hold::kNone:
             break;
     }
-    return g_overlay.tab_board || g_overlay.scores_next || g_overlay.scores_kept
-               ? OverlayScreen::kScoreboard
-               : OverlayScreen::kNone;
+    if (g_overlay.scores_next || g_overlay.scores_kept) return OverlayScreen::kScoreboard;
+    return g_overlay.tab_board ? OverlayScreen::kScoreStrip : OverlayScreen::kNone;
 }
 
 void build_scene() {

@@ -334,6 +334,35 @@ void draw_standings(Layer& layer, const OverlayScene& scene, const std::string& 
     }
 }
 
+// The scoreboard during a round (Tab): one entry a worm, ranked from the left, as a swatch
+// of its colour, its keys and its points, in text half the overlay's size, in as many rows
+// of a black strip along the picture's top as the picture's width needs, so that the board
+// stays in view below it.
+void draw_score_strip(Layer& layer, const OverlayScene& scene) {
+    const std::vector<int> order = ranking(scene.worms);
+    const int size = std::max(1, layer.scale / 2);
+    const int cell = kGlyph * size;
+    constexpr int kEntryCells = 14;  // swatch, space, "QQ WW", two spaces, "9999", space
+    const int per_row = std::max(1, (layer.area.picture_width - cell) / (kEntryCells * cell));
+    const int count = static_cast<int>(order.size());
+    const int rows = std::max(1, (count + per_row - 1) / per_row);
+    const int top = layer.area.picture_y;
+    const int row_height = cell * 3 / 2;
+    layer.fill(layer.area.picture_x, top, layer.area.picture_width, rows * row_height + cell / 2,
+               kBlack);
+    for (int rank = 0; rank < count; ++rank) {
+        const WormView& worm = scene.worms[order[rank]];
+        int x = layer.area.picture_x + cell / 2 + (rank % per_row) * kEntryCells * cell;
+        const int y = top + cell / 2 + (rank / per_row) * row_height;
+        layer.fill(x, y, cell - size, cell, worm.colour);
+        x += 2 * cell;
+        const std::string keys = keys_of(worm).substr(0, 5);
+        layer.text(x, y, keys, size, worm.colour);
+        x += static_cast<int>(keys.size() + 2) * cell;
+        layer.text(x, y, std::to_string(worm.points), size, kWhite);
+    }
+}
+
 std::string scoreboard_title(const OverlayScene& scene) {
     if (scene.first_to > 0) return "SCORES - FIRST TO " + std::to_string(scene.first_to);
     return "SCORES";
@@ -418,6 +447,9 @@ std::vector<std::uint8_t> draw_overlay(const OverlayScene& scene, const hooks::O
             break;
         case OverlayScreen::kScoreboard:
             draw_standings(layer, scene, scoreboard_title(scene), top_of_picture(layer));
+            break;
+        case OverlayScreen::kScoreStrip:
+            draw_score_strip(layer, scene);
             break;
         case OverlayScreen::kWinner:
             draw_winner(layer, scene);

@@ -20,6 +20,7 @@ enum class OverlayScreen {
     kCountdown,   // a round's start: every worm marked at its head, the count in the middle
     kRoundEnd,    // the crashes marked, the survivor named
     kScoreboard,  // the worms ranked by points
+    kScoreStrip,  // the same as a strip along the picture's top, the board left visible (Tab)
     kWinner,      // the match's winner and the final standings
 };
 

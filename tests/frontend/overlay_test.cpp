@@ -129,6 +129,29 @@ OverlayScene eight_worms_at_the_start() {
     return scene;
 }
 
+// The same worms during a round with points, the scoreboard asked for with Tab.
+OverlayScene eight_worms_on_tab() {
+    OverlayScene scene = eight_worms_at_the_start();
+    scene.screen = OverlayScreen::kScoreStrip;
+    for (WormView& worm : scene.worms) worm.points = (worm.number * 5) % 8;
+    return scene;
+}
+
+// Tab's scoreboard lies along the picture's top and leaves the rest of the arena in view.
+TEST(OverlayScoreStrip, LeavesAllButTheTopOfTheArenaClear) {
+    const hooks::OverlayArea area = {640, 480, 0, 0, 640, 480};
+    const std::vector<std::uint8_t> layer = draw_overlay(eight_worms_on_tab(), area, game_font());
+    int lowest_drawn = -1;
+    for (int row = 0; row < area.height; ++row) {
+        for (int column = 0; column < area.width; ++column) {
+            if (layer[(static_cast<std::size_t>(row) * area.width + column) * 4 + 3] != 0)
+                lowest_drawn = row;
+        }
+    }
+    EXPECT_GT(lowest_drawn, 0) << "nothing drawn";
+    EXPECT_LT(lowest_drawn, area.height / 8) << "the strip covers the arena down to this row";
+}
+
 struct GoldenCase {
     const char* name;
     OverlayScene scene;
@@ -173,7 +196,8 @@ std::vector<GoldenCase> golden_cases() {
             {"paused", paused, kWindow640},
             {"match_won", won, kWideWindow},
             {"round_end", crash, kWindow640},
-            {"round_start_eight", eight_worms_at_the_start(), kWindow640}};
+            {"round_start_eight", eight_worms_at_the_start(), kWindow640},
+            {"score_strip_eight", eight_worms_on_tab(), kWindow640}};
 }
 
 class OverlayGolden : public testing::TestWithParam<GoldenCase> {};
@@ -408,7 +432,7 @@ TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
             tarvelix::headless::release_key(1);
             step = 1;
         } else if (step == 1 && tarvelix::headless::frames_completed() > frames_at_tab + 10) {
-            if (screen != OverlayScreen::kScoreboard || tarvelix::headless::overlay_width() == 0)
+            if (screen != OverlayScreen::kScoreStrip || tarvelix::headless::overlay_width() == 0)
                 _exit(3);
             if (tarvelix::headless::picture_kept() || tarvelix::headless::held()) _exit(4);
             tarvelix::headless::press_key(1, '\t', '\t', 0x0F);
