@@ -154,7 +154,8 @@
     if (options.bots) parameters.set('bots', options.bots);
     if (options.firstTo) parameters.set('first-to', options.firstTo);
     if (options.names) parameters.set('names', options.names);
-    var text = parameters.toString();
+    // Commas need no escaping in a query, and the link reads better with them.
+    var text = parameters.toString().replace(/%2C/g, ',');
     if (classic) text += (text ? '&' : '') + 'classic';
     if (sharp) text += (text ? '&' : '') + 'sharp';
     return window.location.origin + window.location.pathname + (text ? '?' + text : '');
