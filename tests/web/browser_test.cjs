@@ -736,3 +736,27 @@ test('a held picture is laid out anew at once when the page is resized', async (
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('sharp pixels show the picture at a whole multiple of the screen\'s own pixels, unscaled', async () => {
+  const {page, errors} = await openPage(`${address}?arg=12&sharp`, null,
+                                        {viewport: {width: 1024, height: 800}, deviceScaleFactor: 2});
+  await holdAt(page, [pictureOf(10)]);
+  await waitHeld(page, pictureOf(10));
+  const look = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const box = canvas.getBoundingClientRect();
+    const room = document.getElementById('room').getBoundingClientRect();
+    return {ratio: window.devicePixelRatio, width: canvas.width, height: canvas.height,
+            boxWidth: box.width, boxHeight: box.height, x: box.left - room.left, roomWidth: room.width};
+  });
+  assert.equal(look.ratio, 2);
+  assert.equal(look.width % 640, 0, `enlarged to ${look.width} columns`);
+  assert.equal(look.width / 640, look.height / 480, 'the same whole multiple both ways');
+  assert.ok(look.width / 640 >= 2, `a multiple of at least 2 on a screen of ratio 2: ${look.width}`);
+  assert.deepEqual([look.boxWidth * look.ratio, look.boxHeight * look.ratio], [look.width, look.height],
+                   'one canvas pixel per screen pixel');
+  assert.ok(Math.abs(look.x * 2 + look.boxWidth - look.roomWidth) <= 1, `centred: ${JSON.stringify(look)}`);
+  await release(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
