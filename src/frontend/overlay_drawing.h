@@ -38,7 +38,7 @@ struct WormView {
     std::string right;
     int head_x = 0;  // its head in the picture's pixels
     int head_y = 0;
-    float heading = 0;  // where it goes, as the game has it: in units of pi, 0 right, 0.5 down
+    float heading = 0;     // where it goes, as the game has it: in units of pi, 0 right, 0.5 down
     bool crashed = false;  // crashed in this round, at (crash_x, crash_y)
     int crash_x = 0;
     int crash_y = 0;
