@@ -483,6 +483,12 @@
     if (page.module && page.module.toggleFullscreen) page.module.toggleFullscreen();
   });
 
+  // The bar's height, for the room that fills the window below it.
+  var bar = document.querySelector('header');
+  new ResizeObserver(function () {
+    document.documentElement.style.setProperty('--bar', bar.offsetHeight + 'px');
+  }).observe(bar);
+
   page.play = play;
   page.readLink = readLink;
   showKeys();
