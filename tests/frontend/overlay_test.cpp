@@ -178,6 +178,10 @@ std::vector<GoldenCase> golden_cases() {
     scoreboard.first_to = 10;
     OverlayScene paused = three_worms(OverlayScreen::kNone);
     paused.paused = true;
+    // Worm 3 is on a controller, whose Start resumes too; a screenshot was just saved.
+    OverlayScene paused_by_controller = paused;
+    paused_by_controller.start_resumes = true;
+    paused_by_controller.notice = "saved tarvelix-003.png";
     OverlayScene won = three_worms(OverlayScreen::kWinner);
     won.first_to = 5;
     won.winner = 2;
@@ -197,7 +201,8 @@ std::vector<GoldenCase> golden_cases() {
             {"match_won", won, kWideWindow},
             {"round_end", crash, kWindow640},
             {"round_start_eight", eight_worms_at_the_start(), kWindow640},
-            {"score_strip_eight", eight_worms_on_tab(), kWindow640}};
+            {"score_strip_eight", eight_worms_on_tab(), kWindow640},
+            {"paused_by_controller_with_notice", paused_by_controller, kWindow640}};
 }
 
 class OverlayGolden : public testing::TestWithParam<GoldenCase> {};

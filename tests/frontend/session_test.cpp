@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/match_overlay.h"
 #include "frontend/recording.h"
 #include "frontend/replay.h"
 #include "frontend/sound.h"
@@ -600,6 +601,22 @@ TEST_F(Session, MOnTheTitleScreenMutesOnlyWhileNoWormInPlayWillSteerWithIt) {
         EXPECT_EQ(muted(), c.mutes) << c.worms << " worms";
         TearDown();
     }
+}
+
+// A screenshot's name is shown in the picture as well as in the title (a full-screen game
+// has no title), for as long as the title shows it.
+TEST_F(Session, AScreenshotsNameIsShownInThePictureForThreeSeconds) {
+    start();
+    hooks::Event saved;
+    saved.kind = hooks::EventKind::kScreenshotSaved;
+    saved.text = "/somewhere/tarvelix-007.png";
+    tarvelix::headless::send_event(saved);
+    EXPECT_EQ(tarvelix::headless::status_text(), "saved tarvelix-007.png");
+    EXPECT_EQ(overlay_scene().notice, "saved tarvelix-007.png");
+    EXPECT_GT(tarvelix::headless::overlay_width(), 0) << "no layer shown";
+    play(kMessageTicks + 5);
+    EXPECT_EQ(overlay_scene().notice, "");
+    EXPECT_EQ(tarvelix::headless::status_text(), "");
 }
 
 }  // namespace

@@ -588,6 +588,9 @@ test('the keys are labelled as the player\'s keyboard layout prints them', async
   await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
   const lines = (await page.textContent('#report')).split('\n');
   assert.deepEqual(lines.slice(-2), ['1. worm 1 (A Z): 0 points', '2. worm 2 (W X): 0 points']);
+  // The page's key table is labelled the same way.
+  assert.deepEqual(await page.$$eval('#key-table tbody tr', (rows) => rows.slice(0, 2).map(
+      (row) => [row.cells[1].textContent, row.cells[2].textContent])), [['A', 'Z'], ['W', 'X']]);
   assert.deepEqual(errors, []);
   await page.close();
 });
