@@ -356,9 +356,6 @@ bool stop_wants_acting() {
            (g_session.acted_at != game::next_frame() || has_requests());
 }
 
-// The game as the front end drives it, one step at a time: at each stop before a frame's keys
-// are read, first the timeline's state kept and the players' requests done (a paused game
-// held there), then the stop's wait and the core's step; a rewind takes a step a tick.
 // The score screen's second is waited a tick at a time, so that a steering key that ends the
 // scoreboard ends the game's wait too and the next round's countdown follows at once. Across
 // machines (no holds, no skipping) and for frames played again it is waited whole.
@@ -375,6 +372,9 @@ unsigned score_wait_step_ms() {
     return std::min(kTickMs, g_session.score_wait_left);
 }
 
+// The game as the front end drives it, one step at a time: at each stop before a frame's keys
+// are read, first the timeline's state kept and the players' requests done (a paused game
+// held there), then the stop's wait and the core's step; a rewind takes a step a tick.
 unsigned program_wait_ms() {
     if (g_session.rewinding) return kTickMs;
     if (stop_wants_acting()) return 0;
