@@ -728,7 +728,10 @@ test('a held picture is laid out anew at once when the page is resized', async (
             shown: {x: shown.left - room.left, y: shown.top - room.top, width: shown.width, height: shown.height}};
   });
   await page.setViewportSize({width: 700, height: 900});
-  await page.waitForTimeout(200);
+  await waitForPage(page, () => {
+    const room = document.getElementById('room').getBoundingClientRect();
+    return Math.abs(document.getElementById('picture').getBoundingClientRect().width - room.width) <= 1;
+  }, null, 'the held picture was not laid out anew');
   const after = await box();
   // The largest 4:3 box in the new room, centred, while the game is still held.
   assert.equal(await page.evaluate(() => window.testHold.held), pictureOf(5));
