@@ -117,6 +117,11 @@ bool worm_taken(int worm) {
                        [worm](const Seat& seat) { return seat.worm == worm; });
 }
 
+bool any_worm_taken() {
+    return std::any_of(g_seats.begin(), g_seats.end(),
+                       [](const Seat& seat) { return seat.worm >= 0; });
+}
+
 ControllerRequest controller_event(const hooks::Event& event, int worms_in_play) {
     Seat* seat = find_seat(event.controller);
     switch (event.kind) {

@@ -26,6 +26,9 @@ int controller_worm(int controller);
 // Whether a controller steers the worm.
 bool worm_taken(int worm);
 
+// Whether a controller steers any worm (so that its Start resumes a pause).
+bool any_worm_taken();
+
 // Forgets every controller and releases what they hold.
 void reset_controllers();
 

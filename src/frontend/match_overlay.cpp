@@ -29,7 +29,10 @@ struct MatchOverlay {
     int ticks_left = 0;
     bool tab_board = false;
     bool scores_next = false;  // the round's end is over: the scoreboard waits for its screen
+    bool scores_kept = false;  // the hold is over: the scoreboard stays for the game's second
+    bool skip_wait = false;    // a steering key asked to end the score screen's wait
     bool paused = false;
+    std::string notice;
     int winner = -1;
     std::array<Rgb, kPlayers> colours{};
     OverlayScene scene;
@@ -78,6 +81,7 @@ std::vector<WormView> worm_views() {
         }
         worm.head_x = view.head_x[n];
         worm.head_y = view.head_y[n];
+        worm.heading = player[n].dir;
         worm.crashed = view.crashed[n];
         worm.crash_x = view.crash_x[n];
         worm.crash_y = view.crash_y[n];
@@ -101,8 +105,8 @@ OverlayScreen screen_now() {
         case Hold::kNone:
             break;
     }
-    return g_overlay.tab_board || g_overlay.scores_next ? OverlayScreen::kScoreboard
-                                                        : OverlayScreen::kNone;
+    if (g_overlay.scores_next || g_overlay.scores_kept) return OverlayScreen::kScoreboard;
+    return g_overlay.tab_board ? OverlayScreen::kScoreStrip : OverlayScreen::kNone;
 }
 
 void build_scene() {
@@ -119,6 +123,8 @@ void build_scene() {
     scene.first_to = g_overlay.settings.first_to;
     scene.winner = g_overlay.winner;
     scene.paused = g_overlay.paused;
+    scene.start_resumes = any_worm_taken();
+    scene.notice = g_overlay.notice;
 }
 
 // Draws the scene and hands it to the machine; nothing at all while nothing is to be shown
@@ -126,7 +132,8 @@ void build_scene() {
 void show() {
     build_scene();
     const hooks::OverlayArea area = hooks::overlay_area();
-    const bool empty = g_overlay.scene.screen == OverlayScreen::kNone && !g_overlay.scene.paused;
+    const bool empty = g_overlay.scene.screen == OverlayScreen::kNone && !g_overlay.scene.paused &&
+                       g_overlay.scene.notice.empty();
     if (empty) {
         if (g_overlay.shown) hooks::show_overlay(nullptr, 0, 0);
         g_overlay.shown = false;
@@ -175,6 +182,8 @@ void on_moment(const Moment& moment) {
         case MomentKind::kRoundBegins:
             read_colours();
             g_overlay.tab_board = false;
+            g_overlay.scores_kept = false;
+            g_overlay.skip_wait = false;
             begin_hold(Hold::kCountdown, kCountdownSteps * kCountdownStepTicks);
             // The first step is heard with the round's first picture, which it holds.
             if (g_overlay.hold == Hold::kCountdown) play_effect(Effect::kCountdown);
@@ -204,8 +213,10 @@ void hold_ran_out() {
         hooks::request_end();
         return;
     }
-    // The score screen comes with the next picture: the scoreboard is ready for it.
+    // The score screen comes with the next picture: the scoreboard is ready for it, and
+    // stays over the game's own second after its hold.
     g_overlay.scores_next = g_overlay.hold == Hold::kRoundEnd;
+    g_overlay.scores_kept = g_overlay.hold == Hold::kScoreScreen;
     end_hold();
 }
 
@@ -266,17 +277,36 @@ bool match_overlay_key(std::uint8_t character, std::uint8_t scan) {
     }
     switch (g_overlay.hold) {
         case Hold::kNone:
+            // The game's own second of the score screen, the scoreboard still shown.
+            if (g_overlay.scores_kept && is_steering_key(character)) g_overlay.skip_wait = true;
+            return false;
         case Hold::kCountdown:
         case Hold::kRoundEnd:
             return false;
         case Hold::kScoreScreen:
-            if (is_steering_key(character)) end_hold();
+            if (is_steering_key(character)) {
+                g_overlay.skip_wait = true;
+                g_overlay.scores_kept = true;
+                end_hold();
+            }
             return false;
         case Hold::kWinner:
             hooks::request_end();
             return true;
     }
     return false;
+}
+
+void set_overlay_notice(const std::string& notice) {
+    if (!g_overlay.started || notice == g_overlay.notice) return;
+    g_overlay.notice = notice;
+    show();
+}
+
+bool take_score_screen_skip() {
+    const bool skip = g_overlay.skip_wait;
+    g_overlay.skip_wait = false;
+    return skip;
 }
 
 bool match_overlay_holding() {

@@ -1,6 +1,7 @@
 // The overlay and the match while the game runs: the countdown that holds a round's first
 // picture, the hold of its last picture with the crash marked, the scoreboard over the
-// score screen (held until a steering key or a few seconds) and on Tab, the match of
+// score screen (shown for its three seconds, which a steering key cuts short) and on Tab, the match
+// of
 // --first-to with its winner's screen, and the final standings. It hears the game's moments
 // (match_events.h) and holds the machine with the hold that keeps the picture on show.
 #pragma once
@@ -36,8 +37,16 @@ void match_overlay_tick(bool paused);
 // A key press during play: true when the overlay takes it (Tab; any key on the winner's
 // screen, which ends the game). Steering keys go on to the game whatever is held: pressed
 // during the countdown they turn the worm at the round's next frame, and one pressed on the
-// score screen ends its hold.
+// score screen ends it (take_score_screen_skip).
 bool match_overlay_key(std::uint8_t character, std::uint8_t scan);
+
+// A passing message shown at the picture's bottom (a screenshot's name), empty for none;
+// shown at once, and kept until the next call.
+void set_overlay_notice(const std::string& notice);
+
+// Whether a steering key on the score screen asked to go on to the next round's countdown
+// at once, the rest of the game's own second too; the question clears it.
+bool take_score_screen_skip();
 
 // Whether the overlay holds the machine now.
 bool match_overlay_holding();

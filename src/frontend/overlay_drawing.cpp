@@ -3,6 +3,8 @@
 #include "frontend/overlay_drawing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 #include "assets/code_page.h"
@@ -17,6 +19,10 @@ constexpr int kFontCodes = 224;
 constexpr int kPictureRowsPerScale = 200;  // one step of text enlargement per 200 rows
 constexpr int kCountdownEnlargement = 5;   // the count's digits, in text steps
 constexpr int kMarkCells = 2;              // a head's mark: a ring this many cells wide
+constexpr int kCrowdedCells = 4;           // heads closer than this share a heap
+constexpr int kLabelReachCells = 2;        // a heap's labels this far out from the rings
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kArrowBarb = 2.5;  // an arrowhead's barbs, from the heading, in radians
 constexpr std::size_t kLabelCharacters = 6;
 constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kWhite = {255, 255, 255};
@@ -120,21 +126,109 @@ const WormView* find_worm(const OverlayScene& scene, int number) {
     return nullptr;
 }
 
-// A head's mark: a ring round it in the worm's colour with its keys beside it, on the side
-// towards the middle of the board, so that corner worms' labels stay on the picture.
+// A line of squares thickness wide from (x0, y0) to (x1, y1).
+void line(Layer& layer, int x0, int y0, int x1, int y1, int thickness, Rgb colour) {
+    const int steps = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
+    for (int i = 0; i <= steps; ++i) {
+        layer.fill(x0 + (x1 - x0) * i / steps - thickness / 2,
+                   y0 + (y1 - y0) * i / steps - thickness / 2, thickness, thickness, colour);
+    }
+}
+
+// An arrow from (x, y) along the heading (in units of pi, 0 right, 0.5 down).
+void arrow(Layer& layer, int x, int y, float heading, int length, int thickness, Rgb colour) {
+    const double angle = heading * kPi;
+    const int tip_x = x + static_cast<int>(std::lround(length * std::cos(angle)));
+    const int tip_y = y + static_cast<int>(std::lround(length * std::sin(angle)));
+    line(layer, x, y, tip_x, tip_y, thickness, colour);
+    const int barb = std::max(2, length / 2);
+    for (const double side : {kArrowBarb, -kArrowBarb}) {
+        line(layer, tip_x, tip_y,
+             tip_x + static_cast<int>(std::lround(barb * std::cos(angle + side))),
+             tip_y + static_cast<int>(std::lround(barb * std::sin(angle + side))), thickness,
+             colour);
+    }
+}
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+Point head_on_layer(const Layer& layer, const OverlayScene& scene, const WormView& worm) {
+    return {layer.layer_x(worm.head_x, scene.picture_width),
+            layer.layer_y(worm.head_y, scene.picture_height)};
+}
+
+// The distance on the layer from a worm's head to the nearest other head, or -1 alone.
+int nearest_head(const Layer& layer, const OverlayScene& scene, const WormView& worm) {
+    const Point at = head_on_layer(layer, scene, worm);
+    int nearest = -1;
+    for (const WormView& other : scene.worms) {
+        if (other.number == worm.number) continue;
+        const Point there = head_on_layer(layer, scene, other);
+        const int distance = static_cast<int>(std::hypot(there.x - at.x, there.y - at.y));
+        if (nearest < 0 || distance < nearest) nearest = distance;
+    }
+    return nearest;
+}
+
+// Where a crowded head's label goes: away from the middle of the heads near it, so that
+// the heap's labels spread out instead of covering one another.
+Point away_from_heap(const Layer& layer, const OverlayScene& scene, const WormView& worm,
+                     int crowded) {
+    const Point at = head_on_layer(layer, scene, worm);
+    double sum_x = 0, sum_y = 0;
+    int count = 0;
+    for (const WormView& other : scene.worms) {
+        const Point there = head_on_layer(layer, scene, other);
+        if (std::hypot(there.x - at.x, there.y - at.y) > crowded) continue;
+        sum_x += there.x;
+        sum_y += there.y;
+        ++count;
+    }
+    double dx = at.x - sum_x / count, dy = at.y - sum_y / count;
+    if (std::hypot(dx, dy) < 1) {
+        dx = at.x - (layer.area.picture_x + layer.area.picture_width / 2.0);
+        dy = at.y - (layer.area.picture_y + layer.area.picture_height / 2.0);
+    }
+    return {dx < 0 ? -1 : 1, dy < 0 ? -1 : 1};
+}
+
+// A head's mark: a ring round it in the worm's colour (no wider than keeps it off the
+// nearest other ring), an arrow of its heading, and its keys beside it. A head on its own
+// has its label on the side towards the middle of the board, so that corner worms' labels
+// stay on the picture; a head in a heap (the centre worms of five to eight) has it a few
+// cells away from the heap, tied to the ring by a line.
 void mark_head(Layer& layer, const OverlayScene& scene, const WormView& worm) {
-    const int x = layer.layer_x(worm.head_x, scene.picture_width);
-    const int y = layer.layer_y(worm.head_y, scene.picture_height);
-    const int ring = kMarkCells * layer.cell();
+    const Point at = head_on_layer(layer, scene, worm);
+    const int x = at.x, y = at.y;
+    const int nearest = nearest_head(layer, scene, worm);
+    const int crowded = kCrowdedCells * layer.cell();
+    int ring = kMarkCells * layer.cell();
+    if (nearest >= 0) ring = std::max(4, std::min(ring, nearest * 4 / 5));
     const int thickness = std::max(1, layer.scale);
     layer.frame(x - ring / 2, y - ring / 2, ring, ring, thickness, worm.colour);
+    const int arrow_length = ring / 2 + layer.cell() * 3 / 2;
+    arrow(layer, x, y, worm.heading, arrow_length, thickness, worm.colour);
     const std::string text = keys_of(worm);
+    const int width = layer.label_width(text), height = layer.label_height();
+    if (nearest >= 0 && nearest < crowded) {
+        const Point side = away_from_heap(layer, scene, worm, crowded);
+        const int reach = ring / 2 + kLabelReachCells * layer.cell();
+        const int corner_x = x + side.x * reach, corner_y = y + side.y * reach;
+        line(layer, x + side.x * ring / 2, y + side.y * ring / 2, corner_x, corner_y, thickness,
+             worm.colour);
+        layer.label(side.x < 0 ? corner_x - width : corner_x,
+                    side.y < 0 ? corner_y - height : corner_y, text, worm.colour);
+        return;
+    }
+    // Past the arrow's reach, which from a corner points the same way.
     const bool left_half = worm.head_x < scene.picture_width / 2;
     const bool top_half = worm.head_y < scene.picture_height / 2;
-    const int label_x =
-        left_half ? x + ring / 2 + thickness : x - ring / 2 - thickness - layer.label_width(text);
-    const int label_y =
-        top_half ? y + ring / 2 + thickness : y - ring / 2 - thickness - layer.label_height();
+    const int reach = arrow_length * 3 / 4 + thickness;
+    const int label_x = left_half ? x + reach : x - reach - width;
+    const int label_y = top_half ? y + reach : y - reach - height;
     layer.label(label_x, label_y, text, worm.colour);
 }
 
@@ -144,8 +238,9 @@ void draw_countdown(Layer& layer, const OverlayScene& scene) {
     const int size = layer.scale * kCountdownEnlargement;
     const int width = static_cast<int>(digit.size()) * kGlyph * size;
     const int centre_x = layer.area.picture_x + layer.area.picture_width / 2;
-    // Above the middle, where no worm starts (the corners and the square round the middle).
-    const int centre_y = layer.area.picture_y + layer.area.picture_height / 4;
+    // Above the middle, where no worm starts (the corners and the square round the middle),
+    // and above the labels of the heap there.
+    const int centre_y = layer.area.picture_y + layer.area.picture_height / 5;
     const int margin = layer.cell();
     layer.fill(centre_x - width / 2 - margin, centre_y - kGlyph * size / 2 - margin,
                width + 2 * margin, kGlyph * size + 2 * margin, kBlack);
@@ -239,6 +334,35 @@ void draw_standings(Layer& layer, const OverlayScene& scene, const std::string& 
     }
 }
 
+// The scoreboard during a round (Tab): one entry a worm, ranked from the left, as a swatch
+// of its colour, its keys and its points, in text half the overlay's size, in as many rows
+// of a black strip along the picture's top as the picture's width needs, so that the board
+// stays in view below it.
+void draw_score_strip(Layer& layer, const OverlayScene& scene) {
+    const std::vector<int> order = ranking(scene.worms);
+    const int size = std::max(1, layer.scale / 2);
+    const int cell = kGlyph * size;
+    constexpr int kEntryCells = 14;  // swatch, space, "QQ WW", two spaces, "9999", space
+    const int per_row = std::max(1, (layer.area.picture_width - cell) / (kEntryCells * cell));
+    const int count = static_cast<int>(order.size());
+    const int rows = std::max(1, (count + per_row - 1) / per_row);
+    const int top = layer.area.picture_y;
+    const int row_height = cell * 3 / 2;
+    layer.fill(layer.area.picture_x, top, layer.area.picture_width, rows * row_height + cell / 2,
+               kBlack);
+    for (int rank = 0; rank < count; ++rank) {
+        const WormView& worm = scene.worms[order[rank]];
+        int x = layer.area.picture_x + cell / 2 + (rank % per_row) * kEntryCells * cell;
+        const int y = top + cell / 2 + (rank / per_row) * row_height;
+        layer.fill(x, y, cell - size, cell, worm.colour);
+        x += 2 * cell;
+        const std::string keys = keys_of(worm).substr(0, 5);
+        layer.text(x, y, keys, size, worm.colour);
+        x += static_cast<int>(keys.size() + 2) * cell;
+        layer.text(x, y, std::to_string(worm.points), size, kWhite);
+    }
+}
+
 std::string scoreboard_title(const OverlayScene& scene) {
     if (scene.first_to > 0) return "SCORES - FIRST TO " + std::to_string(scene.first_to);
     return "SCORES";
@@ -255,10 +379,21 @@ void draw_winner(Layer& layer, const OverlayScene& scene) {
     draw_standings(layer, scene, "FINAL STANDINGS", top_of_picture(layer) + 3 * layer.cell());
 }
 
-void draw_pause(Layer& layer) {
+int bottom_row(const Layer& layer) {
+    return layer.area.picture_y + layer.area.picture_height - 3 * layer.cell();
+}
+
+void draw_pause(Layer& layer, const OverlayScene& scene) {
     const int centre_x = layer.area.picture_x + layer.area.picture_width / 2;
-    const int bottom = layer.area.picture_y + layer.area.picture_height - 3 * layer.cell();
-    layer.centred_label(centre_x, bottom, "PAUSED - P RESUMES", kWhite);
+    layer.centred_label(centre_x, bottom_row(layer),
+                        scene.start_resumes ? "PAUSED - P OR START RESUMES" : "PAUSED - P RESUMES",
+                        kWhite);
+}
+
+// A passing message at the picture's bottom left, above the pause's banner when both show.
+void draw_notice(Layer& layer, const OverlayScene& scene) {
+    const int y = bottom_row(layer) - (scene.paused ? 3 * layer.cell() : 0);
+    layer.label(layer.area.picture_x + layer.cell(), y, to_code_page(scene.notice), kWhite);
 }
 
 }  // namespace
@@ -313,11 +448,15 @@ std::vector<std::uint8_t> draw_overlay(const OverlayScene& scene, const hooks::O
         case OverlayScreen::kScoreboard:
             draw_standings(layer, scene, scoreboard_title(scene), top_of_picture(layer));
             break;
+        case OverlayScreen::kScoreStrip:
+            draw_score_strip(layer, scene);
+            break;
         case OverlayScreen::kWinner:
             draw_winner(layer, scene);
             break;
     }
-    if (scene.paused) draw_pause(layer);
+    if (scene.paused) draw_pause(layer, scene);
+    if (!scene.notice.empty()) draw_notice(layer, scene);
     return std::move(layer.pixels);
 }
 

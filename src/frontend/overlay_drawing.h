@@ -20,6 +20,7 @@ enum class OverlayScreen {
     kCountdown,   // a round's start: every worm marked at its head, the count in the middle
     kRoundEnd,    // the crashes marked, the survivor named
     kScoreboard,  // the worms ranked by points
+    kScoreStrip,  // the same as a strip along the picture's top, the board left visible (Tab)
     kWinner,      // the match's winner and the final standings
 };
 
@@ -37,6 +38,7 @@ struct WormView {
     std::string right;
     int head_x = 0;  // its head in the picture's pixels
     int head_y = 0;
+    float heading = 0;     // where it goes, as the game has it: in units of pi, 0 right, 0.5 down
     bool crashed = false;  // crashed in this round, at (crash_x, crash_y)
     int crash_x = 0;
     int crash_y = 0;
@@ -55,6 +57,8 @@ struct OverlayScene {
     int first_to = 0;             // the points that win the match; 0: no match
     int winner = -1;              // kWinner
     bool paused = false;          // a "PAUSED" banner over whatever else is shown
+    bool start_resumes = false;   // a controller steers: the banner names its Start too
+    std::string notice;           // a passing message (a screenshot saved), empty for none
 };
 
 // The game's font: 224 records of 9 bytes for codes 32 to 255 (a byte not drawn, then rows

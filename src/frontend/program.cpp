@@ -14,11 +14,13 @@
 #include "files/outputs.h"
 #include "files/shown_text.h"
 #include "files/whole_files.h"
+#include "frontend/argument_note.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
 #include "frontend/network_game.h"
 #include "frontend/recording.h"
 #include "frontend/replay.h"
+#include "frontend/screenshot_folder.h"
 #include "frontend/session.h"
 #include "game/start.h"
 #include "platform/hooks.h"
@@ -141,6 +143,7 @@ int run_tarvelix(int argc, const char* const* argv) {
         game::read_arguments(options.has_game_argument ? 2 : 1, game_arguments).usage;
     if (usage && options.netplay()) return refuse("the game's argument must not start with '-'");
     if (options.classic || usage) play_classic(options);
+    if (options.has_game_argument) say_each_line(argument_note(options.game_argument));
 
     const std::string started_in = current_folder();
     std::string data, note;
@@ -181,7 +184,9 @@ int run_tarvelix(int argc, const char* const* argv) {
     settings.match.font = read_font();
     settings.match.holds = !network_game();
     hooks::set_vsync(options.vsync);
-    hooks::set_screenshot_folder(started_in.c_str());
+    hooks::set_screenshot_folder(
+        screenshot_folder(started_in, std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"))
+            .c_str());
     start_session(settings);
     std::atexit(finish);
     play(options);

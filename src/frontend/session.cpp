@@ -50,8 +50,10 @@ struct Session {
     long rewind_frame = 0;     // the frame a rewind has gone back to
     long earliest_rewind = 0;  // how far it may go
     std::string rewind_error;
-    long acted_at = -1;   // the frame stop where the front end last acted before the keys
-    std::string message;  // a passing message, such as a screenshot's name
+    long acted_at = -1;            // the frame stop where the front end last acted before the keys
+    bool in_score_wait = false;    // waiting out a score screen a tick at a time
+    unsigned score_wait_left = 0;  // the rest of that wait, in milliseconds
+    std::string message;           // a passing message, such as a screenshot's name
     int message_ticks = 0;
     std::string status;
 };
@@ -65,7 +67,8 @@ void update_status() {
     };
     add(g_session.settings.route.name);
     if (g_session.rewinding) add("rewinding");
-    if (g_session.paused) add("paused, P resumes");
+    if (g_session.paused)
+        add(any_worm_taken() ? "paused, P or Start resumes" : "paused, P resumes");
     if (muted()) add("muted");
     add(network_status());
     add(g_session.message);
@@ -80,10 +83,13 @@ void set_paused(bool paused) {
     update_status();
 }
 
+// A passing message, in the status line and in the picture (a full-screen game shows no
+// title).
 void show_message(const std::string& message) {
     g_session.message = message;
     g_session.message_ticks = kMessageTicks;
     update_status();
+    set_overlay_notice(message);
 }
 
 void toggle_mute() {
@@ -91,10 +97,15 @@ void toggle_mute() {
     update_status();
 }
 
-// Whether a worm in play steers with this character (worm 4's right key is M).
+// Whether a worm in play steers with this character (worm 4's right key is M). On the title
+// screen the game has not loaded its key table yet: the keys it will load count already, so
+// that M does not mute there and steer a moment later.
 bool steers_a_worm_in_play(std::uint8_t character) {
+    const bool loaded = pkey[0].l != 0;
     for (int worm = 0; worm < players_start && worm < kPlayers; ++worm) {
-        if (pkey[worm].l == character || pkey[worm].r == character) return true;
+        const std::uint8_t left = loaded ? pkey[worm].l : game::kWormKeys[worm].left;
+        const std::uint8_t right = loaded ? pkey[worm].r : game::kWormKeys[worm].right;
+        if (left == character || right == character) return true;
     }
     return false;
 }
@@ -266,6 +277,7 @@ void on_tick() {
     if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
     g_session.message.clear();
     update_status();
+    set_overlay_notice("");
 }
 
 // The session's frame count follows a game put back in time.
@@ -315,6 +327,7 @@ void begin_rewind() {
     g_session.rewind_frame = game::next_frame();
     g_session.rewind_error.clear();
     g_session.rewinding = true;
+    g_session.in_score_wait = false;
     update_status();
     rewind_step();
 }
@@ -343,13 +356,43 @@ bool stop_wants_acting() {
            (g_session.acted_at != game::next_frame() || has_requests());
 }
 
+// The score screen's second is waited a tick at a time, so that a steering key that ends the
+// scoreboard ends the game's wait too and the next round's countdown follows at once. Across
+// machines (no holds, no skipping) and for frames played again it is waited whole.
+bool score_screen_waits_by_ticks() {
+    return game::core.screen == game::Screen::kScoreScreen && g_session.settings.match.holds &&
+           !replaying_frames();
+}
+
+unsigned score_wait_step_ms() {
+    if (!g_session.in_score_wait) {
+        g_session.in_score_wait = true;
+        g_session.score_wait_left = game::wait_ms();
+    }
+    return std::min(kTickMs, g_session.score_wait_left);
+}
+
 // The game as the front end drives it, one step at a time: at each stop before a frame's keys
 // are read, first the timeline's state kept and the players' requests done (a paused game
 // held there), then the stop's wait and the core's step; a rewind takes a step a tick.
 unsigned program_wait_ms() {
     if (g_session.rewinding) return kTickMs;
     if (stop_wants_acting()) return 0;
+    if (score_screen_waits_by_ticks()) return score_wait_step_ms();
     return game::wait_ms();
+}
+
+// After a step of the score screen's wait: true while the wait goes on.
+bool score_wait_goes_on() {
+    if (!g_session.in_score_wait) return false;
+    if (!score_screen_waits_by_ticks()) {
+        g_session.in_score_wait = false;
+        return false;
+    }
+    g_session.score_wait_left -= std::min(kTickMs, g_session.score_wait_left);
+    if (g_session.score_wait_left > 0 && !take_score_screen_skip()) return true;
+    g_session.in_score_wait = false;
+    return false;
 }
 
 // A paused game stands still at the stop: a machine whose delay blocks stands still in it, the
@@ -374,6 +417,7 @@ void program_step() {
         // The stop's wait comes after the front end acted there.
         if (first && game::wait_ms() > 0) return;
     }
+    if (score_wait_goes_on()) return;
     game::advance();
 }
 
@@ -388,6 +432,7 @@ int program_exit_status() {
 void begin_game(const char* argument) {
     game::start_game(argument);
     g_session.acted_at = -1;
+    g_session.in_score_wait = false;
     TimelineSettings timeline;
     timeline.recording = g_session.settings.recording;
     timeline.after_load = follow_loaded_frames;

@@ -14,15 +14,24 @@ namespace tarvelix::sample_mixer {
 // output that stopped reading cannot make the mixer grow without end.
 constexpr std::size_t kMaxWaiting = 8 * hooks::kSampleRate;
 
+// The loudest sample a mixer lets out: a little below full scale, so that the sums of
+// effects that meet are turned down rather than cut off.
+constexpr std::int32_t kCeiling = 30000;
+
 struct Mixer {
     std::vector<std::int32_t> waiting;  // the sums, from the next sample to be played
+    // The limiter's gain: lowered at once to what keeps a loud sum under kCeiling, held there
+    // for 20 ms after the last time it had to be, then brought back to 1 over about 50 ms;
+    // back to 1 at once when the mixer runs dry.
+    double gain = 1.0;
+    int hold = 0;  // samples left before the gain may rise
 };
 
 // Adds count samples to the mixer, the first one summed into the next sample played.
 void mix_in(Mixer* mixer, const std::int16_t* samples, int count);
 
-// Moves the next count samples out of the mixer into out, each sum held to the 16-bit range,
-// and silence (0) past what the mixer holds.
+// Moves the next count samples out of the mixer into out, each sum through the limiter (so
+// never past kCeiling either way), and silence (0) past what the mixer holds.
 void take(Mixer* mixer, std::int16_t* out, int count);
 
 // Moves everything from one mixer into another, summed from its front.

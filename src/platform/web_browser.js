@@ -10,6 +10,13 @@
 //                      picture)}; a promise it returns holds the machine until it settles
 //   typeKey(code)      types the key at a KeyboardEvent.code position, as a plain press
 //                      and release
+//   pressKey(code), releaseKey(code)
+//                      holds the key at a KeyboardEvent.code position down, and lets it go
+//                      (the page's on-screen buttons)
+//   requestEnd()       ends the program as closing a window does
+//   sharpPixels        set by the page before the start: the picture only at whole multiples
+//                      of its displayed size in device pixels, centred in the room, never
+//                      scaled smoothly (smaller, but sharp on any screen)
 //   toggleFullscreen() the picture's box to full screen and back
 //   pictureCanvas      a canvas holding the last picture shown, one pixel per pixel (made
 //                      from the shown canvas afresh at each look)
@@ -18,6 +25,8 @@
 //   onStatus(text)     called with the line of text to show beside the picture (the front
 //                      end's "paused", say; empty for none)
 //   soundsPlayed       how many sounds the machine has started
+//   soundsDropped      how many it dropped because the page's audio was not running yet:
+//                      nothing is queued before the player's first key or click
 // The module's canvas shows the picture; its parent element is the room it is fitted in.
 mergeInto(LibraryManager.library, {
   // The library's objects are written out as source, so members get their values at start.
@@ -28,6 +37,7 @@ mergeInto(LibraryManager.library, {
     timer: null,
     running: false,
     audio: null,
+    limiter: null,
     pendingSound: null,
     overlay: null,
     layout: null,
@@ -79,8 +89,9 @@ mergeInto(LibraryManager.library, {
       return WebMachine.codes.get(event.code);
     },
 
-    // Browsers let a page's sound start only after a gesture of the player's: the first key
-    // or click wakes the audio up.
+    // Browsers let a page's sound start only after a gesture of the player's: the first key,
+    // click or touch wakes the audio up. Sounds before it are dropped, not queued, so that
+    // the countdown's steps do not all sound together at the first key.
     wakeAudio: function() {
       if (WebMachine.audio && WebMachine.audio.state === 'suspended') {
         // A game that ends at once closes its audio before the resume is done.
@@ -96,14 +107,36 @@ mergeInto(LibraryManager.library, {
       return samples;
     },
 
+    // Sounds that overlap are summed by the browser, past full scale when several meet: a
+    // limiter before the output turns such sums down instead of letting them clip.
+    openAudio: function() {
+      var AudioContextType = window.AudioContext || window.webkitAudioContext;
+      // Without Web Audio the machine is silent, as one without an audio device.
+      if (!AudioContextType) return;
+      var audio = new AudioContextType();
+      var limiter = audio.createDynamicsCompressor();
+      limiter.threshold.value = -3;
+      limiter.knee.value = 0;
+      limiter.ratio.value = 20;
+      limiter.attack.value = 0.001;
+      limiter.release.value = 0.05;
+      limiter.connect(audio.destination);
+      WebMachine.audio = audio;
+      WebMachine.limiter = limiter;
+    },
+
     playSound: function(samples) {
       var audio = WebMachine.audio;
       if (!audio) return;
+      if (audio.state !== 'running') {
+        Module['soundsDropped'] = (Module['soundsDropped'] || 0) + 1;
+        return;
+      }
       var buffer = audio.createBuffer(1, samples.length, WebMachine.kSampleRate);
       buffer.copyToChannel(samples, 0);
       var source = audio.createBufferSource();
       source.buffer = buffer;
-      source.connect(audio.destination);
+      source.connect(WebMachine.limiter);
       source.start();
       Module['soundsPlayed'] = (Module['soundsPlayed'] || 0) + 1;
     },
@@ -182,20 +215,85 @@ mergeInto(LibraryManager.library, {
     },
 
     // The room's size in device pixels, kept by a ResizeObserver: reading it from the page
-    // at each frame would make the browser lay the page out again there and then.
+    // at each frame would make the browser lay the page out again there and then. With
+    // sharp pixels the machine is told of the largest whole multiple of the picture's
+    // displayed size that fits (the room itself before the first picture), centred in the
+    // room at (roomX, roomY).
     roomWidth: 0,
     roomHeight: 0,
+    roomX: 0,
+    roomY: 0,
     roomObserver: null,
+    measureRoom: null,
     watchRoom: function() {
       var room = Module['canvas'].parentElement;
       var measure = function() {
         var ratio = window.devicePixelRatio || 1;
-        WebMachine.roomWidth = Math.round(room.clientWidth * ratio);
-        WebMachine.roomHeight = Math.round(room.clientHeight * ratio);
+        var width = Math.round(room.clientWidth * ratio);
+        var height = Math.round(room.clientHeight * ratio);
+        var told = WebMachine.sharpRoom(width, height);
+        WebMachine.roomWidth = told.width;
+        WebMachine.roomHeight = told.height;
+        WebMachine.roomX = Math.floor((width - told.width) / 2);
+        WebMachine.roomY = Math.floor((height - told.height) / 2);
+        WebMachine.layOutAgain();
       };
       measure();
       WebMachine.roomObserver = new ResizeObserver(measure);
       WebMachine.roomObserver.observe(room);
+      // Full screen changes the room's size too; the observer hears of it, but only after
+      // the browser's next layout: the look here is at once.
+      document.addEventListener('fullscreenchange', measure);
+      WebMachine.measureRoom = measure;
+    },
+
+    // The shape monitors gave each mode (picture_layout.h): 640 x 400 and 320 x 200 at 4:3.
+    displayedSize: function(width, height) {
+      if ((width === 640 && height === 400) || (width === 320 && height === 200)) {
+        return {width: width, height: height * 6 / 5};
+      }
+      return {width: width, height: height};
+    },
+
+    sharpRoom: function(width, height) {
+      var shown = WebMachine.shown;
+      if (!Module['sharpPixels'] || !shown) return {width: width, height: height};
+      var displayed = WebMachine.displayedSize(shown.width, shown.height);
+      var scale = Math.max(1, Math.floor(Math.min(width / displayed.width, height / displayed.height)));
+      return {width: Math.min(width, scale * displayed.width),
+              height: Math.min(height, scale * displayed.height)};
+    },
+
+    // The shown canvas's box in the room, in device pixels: the picture's fit as the machine
+    // lays it out (the largest box of its displayed shape, centred).
+    placed: [],
+    placeCanvas: function(fitX, fitY, fitWidth, fitHeight) {
+      var ratio = window.devicePixelRatio || 1;
+      // Set only when the box moves: each new value makes the browser work out the page's
+      // style again.
+      var box = [WebMachine.roomX + fitX, WebMachine.roomY + fitY, fitWidth, fitHeight, ratio];
+      if (box.every(function(value, at) { return WebMachine.placed[at] === value; })) return;
+      WebMachine.placed = box;
+      var style = Module['canvas'].style;
+      style.left = (WebMachine.roomX + fitX) / ratio + 'px';
+      style.top = (WebMachine.roomY + fitY) / ratio + 'px';
+      style.width = fitWidth / ratio + 'px';
+      style.height = fitHeight / ratio + 'px';
+    },
+
+    // A picture held on show (a pause, the overlay's holds) is laid out anew at once when
+    // the room changes, without waiting for the next picture; the overlay follows at the
+    // front end's next tick.
+    layOutAgain: function() {
+      var shown = WebMachine.shown;
+      if (!shown) return;
+      var displayed = WebMachine.displayedSize(shown.width, shown.height);
+      var scale = Math.min(WebMachine.roomWidth / displayed.width,
+                           WebMachine.roomHeight / displayed.height);
+      var width = Math.round(displayed.width * scale);
+      var height = Math.round(displayed.height * scale);
+      WebMachine.placeCanvas(Math.floor((WebMachine.roomWidth - width) / 2),
+                             Math.floor((WebMachine.roomHeight - height) / 2), width, height);
     },
 
     // Brings the canvas up to date in the rectangles given (four int32 each at rects, in
@@ -223,8 +321,11 @@ mergeInto(LibraryManager.library, {
                                HEAP32[at + 2] * enlargeX, HEAP32[at + 3] * enlargeY);
         }
       }
+      var first = !WebMachine.shown;
       WebMachine.shown = {width: width, height: height, enlargeX: enlargeX, enlargeY: enlargeY};
       WebMachine.placeCanvas(fitX, fitY, fitWidth, fitHeight);
+      // Sharp pixels need the picture's size to tell the room.
+      if (first && Module['sharpPixels']) WebMachine.measureRoom();
     },
 
     // An ImageData over the enlarged picture where it lies in the heap, without a copy: made
@@ -242,24 +343,6 @@ mergeInto(LibraryManager.library, {
         WebMachine.imageAt = rgba;
       }
       return image;
-    },
-
-    // The canvas's box in the room, set only when it moves: each new value makes the browser
-    // work out the page's style again.
-    placed: [],
-    placeCanvas: function(fitX, fitY, fitWidth, fitHeight) {
-      var ratio = window.devicePixelRatio || 1;
-      var placed = WebMachine.placed;
-      if (placed[0] === fitX && placed[1] === fitY && placed[2] === fitWidth &&
-          placed[3] === fitHeight && placed[4] === ratio) {
-        return;
-      }
-      WebMachine.placed = [fitX, fitY, fitWidth, fitHeight, ratio];
-      var style = Module['canvas'].style;
-      style.left = fitX / ratio + 'px';
-      style.top = fitY / ratio + 'px';
-      style.width = fitWidth / ratio + 'px';
-      style.height = fitHeight / ratio + 'px';
     },
 
     // The canvas's 2D context, asked for once.
@@ -302,15 +385,14 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  web_start__deps: ['$WebMachine'],
+  web_start__deps: ['$WebMachine', '$callUserCallback'],
   web_start: function() {
     WebMachine.running = true;
     WebMachine.codes = new Map();
     WebMachine.controllers = new Map();
-    var AudioContextType = window.AudioContext || window.webkitAudioContext;
-    // Without Web Audio the machine is silent, as one without an audio device.
-    if (AudioContextType) WebMachine.audio = new AudioContextType();
+    WebMachine.openAudio();
     Module['soundsPlayed'] = 0;
+    Module['soundsDropped'] = 0;
     Object.defineProperty(Module, 'pictureCanvas', {configurable: true, get: WebMachine.pictureCanvas});
     Module['toggleFullscreen'] = WebMachine.toggleFullscreen;
     Module['typeKey'] = function(code) {
@@ -319,12 +401,25 @@ mergeInto(LibraryManager.library, {
       _web_key_down(position, 0, 0);
       _web_key_up(position);
     };
+    Module['pressKey'] = function(code) {
+      var position = WebMachine.codes.get(code);
+      WebMachine.wakeAudio();
+      if (position !== undefined && WebMachine.running) _web_key_down(position, 0, 0);
+    };
+    Module['releaseKey'] = function(code) {
+      var position = WebMachine.codes.get(code);
+      if (position !== undefined && WebMachine.running) _web_key_up(position);
+    };
+    Module['requestEnd'] = function() {
+      if (WebMachine.running) callUserCallback(_web_request_end);
+    };
     WebMachine.watchRoom();
     WebMachine.openOverlay();
     WebMachine.readLayout();
     window.addEventListener('keydown', WebMachine.onKeyDown);
     window.addEventListener('keyup', WebMachine.onKeyUp);
     window.addEventListener('pointerdown', WebMachine.wakeAudio);
+    window.addEventListener('touchstart', WebMachine.wakeAudio);
     window.addEventListener('blur', WebMachine.onFocusLost);
     document.addEventListener('visibilitychange', WebMachine.onVisibilityChange);
     addOnExit(function() {
@@ -332,6 +427,8 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener('keydown', WebMachine.onKeyDown);
       window.removeEventListener('keyup', WebMachine.onKeyUp);
       window.removeEventListener('pointerdown', WebMachine.wakeAudio);
+      window.removeEventListener('touchstart', WebMachine.wakeAudio);
+      document.removeEventListener('fullscreenchange', WebMachine.measureRoom);
       window.removeEventListener('blur', WebMachine.onFocusLost);
       document.removeEventListener('visibilitychange', WebMachine.onVisibilityChange);
       WebMachine.roomObserver.disconnect();
@@ -434,6 +531,8 @@ mergeInto(LibraryManager.library, {
         new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height),
         0, 0);
     var ratio = window.devicePixelRatio || 1;
+    overlay.style.left = WebMachine.roomX / ratio + 'px';
+    overlay.style.top = WebMachine.roomY / ratio + 'px';
     overlay.style.width = width / ratio + 'px';
     overlay.style.height = height / ratio + 'px';
     overlay.hidden = false;

@@ -412,6 +412,12 @@ EMSCRIPTEN_KEEPALIVE void web_controller_button(int controller, int index, int d
     key_delivery::report(event);
 }
 
+// The page asks for the end of the program (it starts another one), as closing a window
+// does: the machine's next wake, a tick away at most while it waits or is held, ends it.
+EMSCRIPTEN_KEEPALIVE void web_request_end() {
+    hooks::request_end();
+}
+
 // The browser's timer (web_wake_at) or the end of the page's hold of the machine: the
 // machine does what is due and asks for its next wake.
 EMSCRIPTEN_KEEPALIVE void web_wake() {

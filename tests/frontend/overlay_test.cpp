@@ -96,6 +96,62 @@ OverlayScene three_worms(OverlayScreen screen) {
     return scene;
 }
 
+// Eight worms of a 640 x 400 game at their start places, four of them in a heap round the
+// middle, each with its heading.
+OverlayScene eight_worms_at_the_start() {
+    OverlayScene scene;
+    scene.screen = OverlayScreen::kCountdown;
+    scene.countdown = 3;
+    scene.picture_width = 640;
+    scene.picture_height = 400;
+    const struct {
+        const char* left;
+        const char* right;
+        int x, y;
+        float heading;
+        Rgb colour;
+    } worms[] = {
+        {"Q", "W", 10, 10, 0.25f, {252, 84, 84}},
+        {"Z", "X", 630, 390, 1.25f, {84, 252, 84}},
+        {"C", "V", 630, 10, 0.75f, {84, 84, 252}},
+        {"N", "M", 10, 390, 1.75f, {252, 252, 84}},
+        {"K", "L", 310, 190, 1.0f, {252, 84, 252}},
+        {"\xC3\x84", "'", 330, 210, 0.0f, {84, 252, 252}},
+        {"1", "2", 310, 210, 1.0f, {252, 168, 84}},
+        {"8", "9", 330, 190, 0.0f, {168, 168, 252}},
+    };
+    for (int n = 0; n < 8; ++n) {
+        WormView view =
+            worm(n, worms[n].colour, worms[n].left, worms[n].right, worms[n].x, worms[n].y, 0, 0);
+        view.heading = worms[n].heading;
+        scene.worms.push_back(view);
+    }
+    return scene;
+}
+
+// The same worms during a round with points, the scoreboard asked for with Tab.
+OverlayScene eight_worms_on_tab() {
+    OverlayScene scene = eight_worms_at_the_start();
+    scene.screen = OverlayScreen::kScoreStrip;
+    for (WormView& worm : scene.worms) worm.points = (worm.number * 5) % 8;
+    return scene;
+}
+
+// Tab's scoreboard lies along the picture's top and leaves the rest of the arena in view.
+TEST(OverlayScoreStrip, LeavesAllButTheTopOfTheArenaClear) {
+    const hooks::OverlayArea area = {640, 480, 0, 0, 640, 480};
+    const std::vector<std::uint8_t> layer = draw_overlay(eight_worms_on_tab(), area, game_font());
+    int lowest_drawn = -1;
+    for (int row = 0; row < area.height; ++row) {
+        for (int column = 0; column < area.width; ++column) {
+            if (layer[(static_cast<std::size_t>(row) * area.width + column) * 4 + 3] != 0)
+                lowest_drawn = row;
+        }
+    }
+    EXPECT_GT(lowest_drawn, 0) << "nothing drawn";
+    EXPECT_LT(lowest_drawn, area.height / 8) << "the strip covers the arena down to this row";
+}
+
 struct GoldenCase {
     const char* name;
     OverlayScene scene;
@@ -122,6 +178,10 @@ std::vector<GoldenCase> golden_cases() {
     scoreboard.first_to = 10;
     OverlayScene paused = three_worms(OverlayScreen::kNone);
     paused.paused = true;
+    // Worm 3 is on a controller, whose Start resumes too; a screenshot was just saved.
+    OverlayScene paused_by_controller = paused;
+    paused_by_controller.start_resumes = true;
+    paused_by_controller.notice = "saved tarvelix-003.png";
     OverlayScene won = three_worms(OverlayScreen::kWinner);
     won.first_to = 5;
     won.winner = 2;
@@ -134,9 +194,15 @@ std::vector<GoldenCase> golden_cases() {
     crash.worms[2].crash_y = 300;
     crash.last_crash = 5;
     crash.survivor = 2;
-    return {{"round_start", countdown, kWindow640},   {"round_start_wide", countdown, kWideWindow},
-            {"score_screen", scoreboard, kWindow640}, {"paused", paused, kWindow640},
-            {"match_won", won, kWideWindow},          {"round_end", crash, kWindow640}};
+    return {{"round_start", countdown, kWindow640},
+            {"round_start_wide", countdown, kWideWindow},
+            {"score_screen", scoreboard, kWindow640},
+            {"paused", paused, kWindow640},
+            {"match_won", won, kWideWindow},
+            {"round_end", crash, kWindow640},
+            {"round_start_eight", eight_worms_at_the_start(), kWindow640},
+            {"score_strip_eight", eight_worms_on_tab(), kWindow640},
+            {"paused_by_controller_with_notice", paused_by_controller, kWindow640}};
 }
 
 class OverlayGolden : public testing::TestWithParam<GoldenCase> {};
@@ -330,11 +396,11 @@ TEST_F(MatchHolds, CountdownAndRoundEndKeepThePictureOnShow) {
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         std::atexit([] {
-            const bool order = screens == std::vector<OverlayScreen>{
-                                              OverlayScreen::kNone,       OverlayScreen::kCountdown,
-                                              OverlayScreen::kNone,       OverlayScreen::kRoundEnd,
-                                              OverlayScreen::kScoreboard, OverlayScreen::kNone,
-                                              OverlayScreen::kCountdown};
+            const bool order =
+                screens ==
+                std::vector<OverlayScreen>{OverlayScreen::kNone,       OverlayScreen::kCountdown,
+                                           OverlayScreen::kNone,       OverlayScreen::kRoundEnd,
+                                           OverlayScreen::kScoreboard, OverlayScreen::kCountdown};
             // Countdown, round end, score screen; the second countdown cut by the end.
             const int expected =
                 kCountdownSteps * kCountdownStepTicks + kRoundEndTicks + kScoreScreenExtraTicks;
@@ -371,7 +437,7 @@ TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
             tarvelix::headless::release_key(1);
             step = 1;
         } else if (step == 1 && tarvelix::headless::frames_completed() > frames_at_tab + 10) {
-            if (screen != OverlayScreen::kScoreboard || tarvelix::headless::overlay_width() == 0)
+            if (screen != OverlayScreen::kScoreStrip || tarvelix::headless::overlay_width() == 0)
                 _exit(3);
             if (tarvelix::headless::picture_kept() || tarvelix::headless::held()) _exit(4);
             tarvelix::headless::press_key(1, '\t', '\t', 0x0F);
@@ -398,6 +464,55 @@ TEST_F(MatchHolds, TabDuringARoundTogglesTheScoreboardWithoutHoldingTheGame) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "2: the game ended before both presses, 3: no scoreboard after Tab, 4: the game "
            "was held, 5: the scoreboard stayed after Tab again";
+}
+
+// The score screen shows the scoreboard for its three seconds (the hold, then the game's own
+// second under it); a steering key cuts both short, on to the next round's countdown.
+TEST_F(MatchHolds, TheScoreboardStaysThreeSecondsUnlessASteeringKeyGoesOn) {
+    const struct {
+        const char* name;
+        int key_at_tick;  // of the scoreboard's; -1: no key
+        int fewest_ticks;
+        int most_ticks;
+    } cases[] = {
+        {"no key", -1, kScoreScreenExtraTicks + 68, kScoreScreenExtraTicks + 75},
+        {"q in the hold", 20, 20, 24},
+        {"q in the game's second", kScoreScreenExtraTicks + 10, kScoreScreenExtraTicks + 10,
+         kScoreScreenExtraTicks + 14},
+    };
+    for (const auto& c : cases) {
+        static int key_at = 0;
+        static int board_ticks = 0;
+        key_at = c.key_at_tick;
+        board_ticks = 0;
+        const pid_t child = fork();
+        if (child == 0) {
+            SessionSettings settings;
+            start_session(settings);
+            tarvelix::headless::on_tick([] {
+                const OverlayScreen screen = overlay_scene().screen;
+                if (round_view().round == 2 ||
+                    (board_ticks > 0 && screen != OverlayScreen::kScoreboard))
+                    _exit(board_ticks < 250 ? board_ticks : 250);
+                if (screen != OverlayScreen::kScoreboard) return;
+                if (board_ticks++ == key_at) {
+                    tarvelix::headless::press_key(1, 'q', 'q', 0x10);
+                    tarvelix::headless::release_key(1);
+                }
+            });
+            if (chdir(kDataFolder.c_str()) != 0) _exit(254);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            drive_game("02");
+            _exit(255);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        const int ticks = WEXITSTATUS(status);
+        EXPECT_GE(ticks, c.fewest_ticks) << c.name;
+        EXPECT_LE(ticks, c.most_ticks) << c.name;
+    }
 }
 
 }  // namespace

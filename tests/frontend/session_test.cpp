@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/controllers.h"
+#include "frontend/match_overlay.h"
 #include "frontend/recording.h"
 #include "frontend/replay.h"
 #include "frontend/sound.h"
@@ -581,6 +582,41 @@ TEST_F(Session, MOrF9MuteAndUnmuteWhileMSteersNoWormInPlay) {
         EXPECT_FALSE(muted()) << c.name << ": pressed again";
         TearDown();
     }
+}
+
+// On the title screen the game has not loaded its key table yet; M is worm 4's key all the
+// same, so with four worms it does not mute there either.
+TEST_F(Session, MOnTheTitleScreenMutesOnlyWhileNoWormInPlayWillSteerWithIt) {
+    const struct {
+        int worms;
+        bool mutes;
+    } cases[] = {{3, true}, {4, false}, {8, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        players_start = c.worms;
+        start_session(settings_);
+        ASSERT_EQ(pkey[3].r, 0) << "the key table is not loaded on the title screen";
+        tarvelix::headless::press_key(kP, 'm', 'm', 0x32);
+        tarvelix::headless::release_key(kP);
+        EXPECT_EQ(muted(), c.mutes) << c.worms << " worms";
+        TearDown();
+    }
+}
+
+// A screenshot's name is shown in the picture as well as in the title (a full-screen game
+// has no title), for as long as the title shows it.
+TEST_F(Session, AScreenshotsNameIsShownInThePictureForThreeSeconds) {
+    start();
+    hooks::Event saved;
+    saved.kind = hooks::EventKind::kScreenshotSaved;
+    saved.text = "/somewhere/tarvelix-007.png";
+    tarvelix::headless::send_event(saved);
+    EXPECT_EQ(tarvelix::headless::status_text(), "saved tarvelix-007.png");
+    EXPECT_EQ(overlay_scene().notice, "saved tarvelix-007.png");
+    EXPECT_GT(tarvelix::headless::overlay_width(), 0) << "no layer shown";
+    play(kMessageTicks + 5);
+    EXPECT_EQ(overlay_scene().notice, "");
+    EXPECT_EQ(tarvelix::headless::status_text(), "");
 }
 
 }  // namespace

@@ -240,11 +240,11 @@ def same_picture(capture, png, skip_rows=range(0)):
 
 
 def pause_banner_rows(height):
-    """The rows of the overlay's pause banner in a window of this height showing the picture
-    whole: two text cells, from three cells above the bottom (a cell is 8 pixels for every 200
-    rows)."""
+    """The rows of the overlay's pause banner, and of the passing message above it ("loaded
+    frame N"), in a window of this height showing the picture whole: two text cells each,
+    from six cells above the bottom (a cell is 8 pixels for every 200 rows)."""
     cell = 8 * max(1, height // 200)
-    return range(height - 3 * cell, height - cell)
+    return range(height - 6 * cell, height - cell)
 
 
 def case_modifiers():

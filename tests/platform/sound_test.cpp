@@ -2,7 +2,9 @@
 // machine's record of what was heard with which picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/hooks.h"
@@ -32,12 +34,32 @@ TEST(SampleMixer, SumsOverlappingSoundsFromTheNextSamplePlayed) {
     EXPECT_EQ(take(&mixer, 2), Samples({0, 0}));
 }
 
-TEST(SampleMixer, HoldsSumsToTheSixteenBitRange) {
+// Eight crashes' noise meeting passes full scale many times over: the limiter turns the sum
+// down instead of cutting its peaks flat, and quiet sound after it comes back unchanged.
+TEST(SampleMixer, TurnsDownSumsPastItsCeilingWithoutCuttingThemFlat) {
     sample_mixer::Mixer mixer;
-    const Samples loud = {30000, -30000, 5};
-    sample_mixer::mix_in(&mixer, loud.data(), 3);
-    sample_mixer::mix_in(&mixer, loud.data(), 3);
-    EXPECT_EQ(take(&mixer, 3), Samples({32767, -32768, 10}));
+    constexpr int kCount = 2205;  // 100 ms
+    Samples tone(kCount);
+    for (int i = 0; i < kCount; ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(i * 0.2)));
+    for (int worm = 0; worm < 8; ++worm) sample_mixer::mix_in(&mixer, tone.data(), kCount);
+    const Samples out = take(&mixer, kCount);
+    int at_ceiling = 0;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_LE(std::abs(out[i]), sample_mixer::kCeiling) << "sample " << i;
+        if (std::abs(out[i]) == sample_mixer::kCeiling) ++at_ceiling;
+        // Turned down, the sum keeps its shape: its sign follows the tone's.
+        if (std::abs(tone[i]) > 2000) {
+            ASSERT_EQ(out[i] > 0, tone[i] > 0) << "sample " << i;
+        }
+    }
+    // Cut flat, a third of the samples would sit at the ceiling.
+    EXPECT_LT(at_ceiling, kCount / 20);
+    // Half a second of silence later a quiet sound passes as it is.
+    take(&mixer, hooks::kSampleRate / 2);
+    const Samples quiet = {1000, -1000, 500};
+    sample_mixer::mix_in(&mixer, quiet.data(), 3);
+    EXPECT_EQ(take(&mixer, 3), quiet);
 }
 
 TEST(SampleMixer, MovesAQueueIntoWhatPlays) {

@@ -1,7 +1,9 @@
 // The page in a real browser (Debian's chromium, headless, driven by playwright-core over the
 // DevTools protocol): golden cases' keys typed at their frames give the pictures
 // tarvelix-headless shows of those frames (the game alone, --classic); Escape ends the game
-// with the report on the page, and the page plays again; with the front end, a Gamepad API
+// with the report on the page, and the page plays again; the link carries every choice to
+// the program and its mistakes are explained; on a phone touch buttons steer; sound starts
+// only after a gesture; the held picture is laid out anew when the page is resized; with the front end, a Gamepad API
 // controller steers, P pauses, the recording the page offers replays in tarvelix-headless
 // to the page's last picture, the sounds reach Web Audio, the countdown, the round's end and
 // the scoreboard lie over the pictures they belong to (and nothing with Classic), and the keys
@@ -31,9 +33,10 @@ const {PNG} = require(requireFile(path.join(packages, 'node_modules', 'pngjs'),
                                   'pngjs (build the target web_test_packages)'));
 
 // The flags this browser needs without a GPU, a network or a desktop session.
+// Sound waits for a gesture, as in a desktop browser.
 const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run',
                         '--disable-background-networking', '--disable-component-update',
-                        '--disable-sync'];
+                        '--disable-sync', '--autoplay-policy=user-gesture-required'];
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm', '.png': 'image/png'};
 
@@ -111,9 +114,10 @@ function roundEnds(trace) {
   return [...alive].filter(([, count]) => count < 2).map(([frame]) => frame);
 }
 
-// A page whose frame hook holds the game at every picture the test waits for.
-async function openPage(url, initScript) {
-  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+// A page whose frame hook holds the game at every picture the test waits for; a phone's
+// context when asked.
+async function openPage(url, initScript, context = {viewport: {width: 1024, height: 800}}) {
+  const page = await browser.newPage(context);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (initScript) await page.addInitScript(initScript);
@@ -584,6 +588,181 @@ test('the keys are labelled as the player\'s keyboard layout prints them', async
   await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
   const lines = (await page.textContent('#report')).split('\n');
   assert.deepEqual(lines.slice(-2), ['1. worm 1 (A Z): 0 points', '2. worm 2 (W X): 0 points']);
+  // The page's key table is labelled the same way.
+  assert.deepEqual(await page.$$eval('#key-table tbody tr', (rows) => rows.slice(0, 2).map(
+      (row) => [row.cells[1].textContent, row.cells[2].textContent])), [['A', 'Z'], ['W', 'X']]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the link carries every choice to the program, the bar shows and copies it, and the lobby follows a game', async () => {
+  const context = await browser.newContext({viewport: {width: 1024, height: 800}});
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const query = '?mode=1&worms=4&bots=3,4&first-to=5&names=Ann,Bo';
+  await page.goto(`${address}${query}`);
+  await page.waitForFunction(() => window.tarvelixPage.module && window.tarvelixPage.module.arguments);
+  assert.deepEqual(await page.evaluate(() => window.tarvelixPage.module.arguments),
+                   ['14', '--record', '/recording.keys', '--first-to', '5', '--names', 'Ann,Bo',
+                    '--bots', '3,4']);
+  assert.deepEqual(await page.evaluate(() => ['mode', 'worms', 'bots', 'first-to', 'names'].map(
+      (id) => document.getElementById(id).value)), ['1', '4', '3,4', '5', 'Ann,Bo']);
+  assert.equal(await page.inputValue('#link'), `${address}${query}`);
+  // A choice changed in the bar changes the link; Copy link puts it on the clipboard.
+  await page.selectOption('#worms', '6');
+  await page.check('#classic');
+  await page.fill('#bots', '');
+  await page.fill('#first-to', '');
+  await page.fill('#names', '');
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${address}?mode=1&worms=6&classic`);
+
+  // A game of the bar's choices ends; the lobby is the program without an argument.
+  await page.uncheck('#classic');
+  await page.click('#start');
+  await page.waitForFunction(() => window.tarvelixPage.module.arguments &&
+                             window.tarvelixPage.module.arguments[0] === '16' &&
+                             window.tarvelixPage.module.requestEnd);
+  await page.evaluate(() => window.tarvelixPage.module.typeKey('Escape'));
+  await page.waitForSelector('#ending:not([hidden])', {timeout: 10000});
+  await page.click('#to-lobby');
+  await page.waitForFunction(() => window.tarvelixPage.module.arguments);
+  assert.deepEqual(await page.evaluate(() => window.tarvelixPage.module.arguments), ['--record', '/recording.keys']);
+  assert.equal(await page.isHidden('#ending'), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a link with mistakes is explained on the page and starts nothing; an argument the game reads otherwise is warned of', async () => {
+  const {page, errors} = await openPage(`${address}?mode=7&worms=9&first-to=0&bots=2,2&colour=red`);
+  await page.waitForSelector('#problem:not([hidden])');
+  const problems = await page.$$eval('#problem li', (items) => items.map((item) => item.textContent));
+  assert.equal(problems.length, 5, problems.join('\n'));
+  for (const [wrong, said] of [['colour', /"colour" is not a choice/], ['mode', /mode=7 is not a display mode/],
+                               ['worms', /worms=9 is not a number of worms from 2 to 8/],
+                               ['first-to', /first-to=0 is not a number of points/],
+                               ['bots', /bots=2,2 is not a list of different worm numbers/]]) {
+    assert.ok(problems.some((text) => said.test(text)), `${wrong} not explained: ${problems.join(' | ')}`);
+  }
+  assert.equal(await page.evaluate(() => window.tarvelixPage.module), null, 'a game started');
+  assert.match(await page.textContent('#status'), /nothing started/);
+  await page.close();
+
+  // tarvelix 8 plays two worms: the program says so, and the page shows it.
+  const warned = await openPage(`${address}?arg=8`);
+  await warned.page.waitForSelector('#notes:not([hidden])', {timeout: 20000});
+  assert.match(await warned.page.textContent('#notes'), /'8' plays 640 x 400 with 2 worms.*ask for '08'/);
+  assert.deepEqual([...errors, ...warned.errors], []);
+  await warned.page.close();
+});
+
+test('on a phone the touch buttons steer the first worms, and more need a keyboard', async () => {
+  const phone = {viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true};
+  const {page, errors} = await openPage(`${address}?mode=0&worms=2`, null, phone);
+  await page.waitForSelector('#touch:not([hidden])');
+  assert.equal(await page.locator('#touch-pads .pad').count(), 2);
+  assert.equal(await page.isHidden('#touch-note'), true);
+  const steer = 11;
+  const compared = 60;
+  const steered = nativeRun('02', [`${steer} q`], [compared]).shots.get(compared);
+  assert.ok(!steered.data.equals(nativeRun('02', [], [compared]).shots.get(compared).data),
+            'the turn changes the picture');
+  await holdAt(page, [pictureOf(steer), pictureOf(compared)]);
+  await waitHeld(page, pictureOf(steer));
+  await page.tap('.touch-left[data-worm="1"]');
+  await release(page);
+  await waitHeld(page, pictureOf(compared));
+  assertSamePicture(await shownPicture(page), steered, `frame ${compared}`);
+  await release(page);
+  await page.close();
+
+  const many = await openPage(`${address}?mode=0&worms=6`, null, phone);
+  await many.page.waitForSelector('#touch:not([hidden])');
+  assert.equal(await many.page.locator('#touch-pads .pad').count(), 4);
+  assert.match(await many.page.textContent('#touch-note:not([hidden])'), /more worms need a keyboard/);
+  assert.deepEqual([...errors, ...many.errors], []);
+  await many.page.close();
+});
+
+test('sound starts only after the first gesture, and nothing played before it is queued', async () => {
+  // Headless chromium lets a page's audio run at once; a desktop browser's starts it
+  // suspended until a gesture, as here.
+  const suspendedAtFirst = () => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  };
+  const {page, errors} = await openPage(`${address}?arg=02`, suspendedAtFirst);
+  // The countdown's four sounds come and go before any key: dropped, not started.
+  await waitForPage(page, () => !window.tarvelixPage.module.overlayCanvas.hidden, null, 'no countdown shown');
+  await waitForPage(page, () => window.tarvelixPage.module.overlayCanvas.hidden, null, 'the countdown stays');
+  const before = await page.evaluate(() => [window.tarvelixPage.module.soundsPlayed,
+                                            window.tarvelixPage.module.soundsDropped]);
+  assert.equal(before[0], 0, 'sounds started before a gesture');
+  assert.ok(before[1] >= 4, `the countdown's sounds dropped: ${before[1]}`);
+  await page.keyboard.press('KeyB');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.tarvelixPage.module.soundsPlayed), 0,
+               'sounds from before the gesture played at it');
+  // The round's first crash is heard.
+  await page.waitForFunction(() => window.tarvelixPage.module.soundsPlayed > 0, null, {timeout: 20000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a held picture is laid out anew at once when the page is resized', async () => {
+  const {page, errors} = await openPage(`${address}?arg=02`);
+  await holdAt(page, [pictureOf(5)]);
+  await waitHeld(page, pictureOf(5));
+  const box = () => page.evaluate(() => {
+    const room = document.getElementById('room').getBoundingClientRect();
+    const shown = document.getElementById('picture').getBoundingClientRect();
+    return {room: {width: room.width, height: room.height},
+            shown: {x: shown.left - room.left, y: shown.top - room.top, width: shown.width, height: shown.height}};
+  });
+  await page.setViewportSize({width: 700, height: 900});
+  await waitForPage(page, () => {
+    const room = document.getElementById('room').getBoundingClientRect();
+    return Math.abs(document.getElementById('picture').getBoundingClientRect().width - room.width) <= 1;
+  }, null, 'the held picture was not laid out anew');
+  const after = await box();
+  // The largest 4:3 box in the new room, centred, while the game is still held.
+  assert.equal(await page.evaluate(() => window.testHold.held), pictureOf(5));
+  assert.ok(Math.abs(after.shown.width - after.room.width) <= 1, JSON.stringify(after));
+  assert.ok(Math.abs(after.shown.width * 3 - after.shown.height * 4) <= 4, JSON.stringify(after));
+  assert.ok(Math.abs(after.shown.y * 2 + after.shown.height - after.room.height) <= 2, JSON.stringify(after));
+  await release(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('sharp pixels show the picture at a whole multiple of the screen\'s own pixels, unscaled', async () => {
+  const {page, errors} = await openPage(`${address}?arg=12&sharp`, null,
+                                        {viewport: {width: 1024, height: 800}, deviceScaleFactor: 2});
+  await holdAt(page, [pictureOf(10)]);
+  await waitHeld(page, pictureOf(10));
+  const look = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const box = canvas.getBoundingClientRect();
+    const room = document.getElementById('room').getBoundingClientRect();
+    return {ratio: window.devicePixelRatio, width: canvas.width, height: canvas.height,
+            boxWidth: box.width, boxHeight: box.height, x: box.left - room.left, roomWidth: room.width};
+  });
+  assert.equal(look.ratio, 2);
+  assert.equal(look.width % 640, 0, `enlarged to ${look.width} columns`);
+  assert.equal(look.width / 640, look.height / 480, 'the same whole multiple both ways');
+  assert.ok(look.width / 640 >= 2, `a multiple of at least 2 on a screen of ratio 2: ${look.width}`);
+  assert.deepEqual([look.boxWidth * look.ratio, look.boxHeight * look.ratio], [look.width, look.height],
+                   'one canvas pixel per screen pixel');
+  assert.ok(Math.abs(look.x * 2 + look.boxWidth - look.roomWidth) <= 1, `centred: ${JSON.stringify(look)}`);
+  await release(page);
   assert.deepEqual(errors, []);
   await page.close();
 });

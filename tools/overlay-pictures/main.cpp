@@ -113,6 +113,7 @@ std::string picture_name(const frontend::OverlayScene& scene) {
             return "scoreboard.png";
         case frontend::OverlayScreen::kWinner:
             return "winner.png";
+        case frontend::OverlayScreen::kScoreStrip:
         case frontend::OverlayScreen::kNone:
             break;
     }
