@@ -41,8 +41,17 @@ const kRuns = [
   {name: 'two_rounds', arg: '02', keys: 'two_rounds.keys', frames: 900, shots: [0, 150, 600, 900]},
   {name: 'escape', arg: '23', keys: 'escape.keys', shots: [3, 29]},
   {name: 'eight_worms', arg: '38', keys: 'eight_worms.keys', frames: 200, shots: [60, 200]},
-  {name: 'usage', arg: '-h', shots: []},
+  {name: 'usage', arg: '-h', shots: [], alone: true},
 ];
+
+// The browser build plays on one machine only, so its usage ends where the native one goes
+// on with the options across machines.
+const kAcrossMachines = 'Across machines (see docs/playing.md):\n';
+function usageAlone(stdout) {
+  const at = stdout.indexOf(kAcrossMachines);
+  assert.ok(at > 0, 'the native usage names the options across machines');
+  return stdout.slice(0, at);
+}
 
 // The golden cases, as tests/golden/cases.txt lists them: NAME ARGUMENT FRAMES PICTURE...
 function goldenRuns() {
@@ -97,7 +106,8 @@ for (const run of [...goldenRuns(), ...kRuns]) {
       const web = play(process.execPath, [webRunner], run, webData, path.join(scratch, 'web'));
       assert.equal(native.status, 0, `the native runner failed: ${native.stderr}`);
       assert.equal(web.status, native.status, `exit status; stderr: ${web.stderr}`);
-      assert.equal(web.stdout, native.stdout, 'report on standard output');
+      assert.equal(web.stdout, run.alone ? usageAlone(native.stdout) : native.stdout,
+                   'report on standard output');
       assert.equal(web.stderr, native.stderr, 'standard error');
       const files = fs.readdirSync(path.join(scratch, 'native')).sort();
       assert.deepEqual(fs.readdirSync(path.join(scratch, 'web')).sort(), files);
