@@ -2,11 +2,13 @@
 // PC, a log of window positions, a clock that only counts, and the front end's hooks.
 #include "tarvelix/headless.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/png_pictures.h"
 #include "platform/headless_events.h"
 #include "platform/key_delivery.h"
+#include "platform/machine_rules.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
 
@@ -14,7 +16,7 @@ namespace tarvelix::headless {
 namespace {
 
 constexpr std::uint8_t kVbeFailure = 0x00;
-constexpr std::uint64_t kMillisecondsPerSecond = 1000;
+constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
 
 std::vector<int> g_window_log;
 bool g_refuse_mode_set = false;
@@ -23,10 +25,6 @@ std::uint64_t g_frames = 0;
 std::uint64_t g_ticks = 0;
 std::function<void()> g_frame_observer;
 std::function<void()> g_tick_observer;
-bool g_held = false;
-bool g_keep_picture = false;
-bool g_fast_forward = false;
-bool g_end_requested = false;
 std::string g_status;
 std::string g_screenshot_folder;
 std::vector<Sound> g_sounds;
@@ -35,16 +33,6 @@ std::vector<std::uint8_t> g_overlay;
 int g_overlay_width = 0;
 int g_overlay_height = 0;
 
-bool keep_still() {
-    return (g_held || g_keep_picture) && !g_end_requested && !g_fast_forward;
-}
-
-void tick() {
-    ++g_ticks;
-    if (g_tick_observer) g_tick_observer();
-    key_delivery::tick();
-}
-
 // The sounds queued since the last picture or delay are heard now.
 void hear_waiting_sounds() {
     for (auto& samples : g_sounds_waiting)
@@ -52,18 +40,41 @@ void hear_waiting_sounds() {
     g_sounds_waiting.clear();
 }
 
-// A held machine: ticks come, and the test acts through its observer, until the hold ends.
-void stand_still() {
-    while (keep_still()) {
-        tick();
-        hear_waiting_sounds();
-    }
+void do_nothing() {}
+
+void count_tick() {
+    ++g_ticks;
+    if (g_tick_observer) g_tick_observer();
 }
 
-// The millisecond, from the start of a delay, of its tick number `number` (from 1).
-std::uint64_t tick_time(std::uint64_t number) {
-    const std::uint64_t rate = hooks::kTicksPerSecond;
-    return (number * kMillisecondsPerSecond + rate - 1) / rate;
+void count_picture() {
+    ++g_frames;
+}
+
+// The picture is in video memory, where it is looked at: "shown" is the observer's look.
+void present() {
+    hear_waiting_sounds();
+    if (g_frame_observer) g_frame_observer();
+}
+
+void queue_sound(const std::int16_t* samples, int count) {
+    g_sounds_waiting.emplace_back(samples, samples + count);
+}
+
+void pass_at_once(unsigned ms) {
+    g_clock_ms += ms;
+}
+
+std::int64_t now_ns() {
+    return static_cast<std::int64_t>(g_clock_ms) * kNanosecondsPerMillisecond;
+}
+
+// The virtual clock counts whole milliseconds: a sleep ends on the first one at or after the
+// time asked for.
+void sleep_until(std::int64_t time_ns) {
+    const auto ms = static_cast<std::uint64_t>((time_ns + kNanosecondsPerMillisecond - 1) /
+                                               kNanosecondsPerMillisecond);
+    g_clock_ms = std::max(g_clock_ms, ms);
 }
 
 }  // namespace
@@ -138,13 +149,13 @@ void on_tick(std::function<void()> observer) {
 }
 
 bool held() {
-    return g_held;
+    return machine_rules::held();
 }
 bool picture_kept() {
-    return g_keep_picture;
+    return machine_rules::keeping_picture();
 }
 bool end_requested() {
-    return g_end_requested;
+    return machine_rules::end_requested();
 }
 const std::string& status_text() {
     return g_status;
@@ -171,6 +182,7 @@ int overlay_height() {
 void reset() {
     pc::reset();
     key_delivery::reset();
+    machine_rules::reset();
     g_window_log.clear();
     g_refuse_mode_set = false;
     g_clock_ms = 0;
@@ -178,10 +190,6 @@ void reset() {
     g_ticks = 0;
     g_frame_observer = nullptr;
     g_tick_observer = nullptr;
-    g_held = false;
-    g_keep_picture = false;
-    g_fast_forward = false;
-    g_end_requested = false;
     g_status.clear();
     g_screenshot_folder.clear();
     g_sounds.clear();
@@ -222,44 +230,6 @@ void read_colour_registers(std::uint8_t* rgb) {
     pc::read_colour_registers(rgb);
 }
 
-std::uint8_t* bios_data_area() {
-    if (tarvelix::headless::g_end_requested) pc::put_escape_alone();
-    return pc::bios_data_area();
-}
-
-void frame_complete() {
-    ++tarvelix::headless::g_frames;
-    pc::picture_completed();
-    tarvelix::headless::hear_waiting_sounds();
-    if (tarvelix::headless::g_fast_forward) return;
-    if (tarvelix::headless::g_frame_observer) tarvelix::headless::g_frame_observer();
-    if (!key_delivery::installed()) return;
-    tarvelix::headless::stand_still();
-    key_delivery::picture_complete();
-    tarvelix::headless::tick();
-}
-
-void delay(unsigned ms) {
-    tarvelix::headless::hear_waiting_sounds();
-    if (tarvelix::headless::g_end_requested) return;
-    if (!key_delivery::installed() || tarvelix::headless::g_fast_forward) {
-        tarvelix::headless::g_clock_ms += ms;
-        return;
-    }
-    key_delivery::delay_begins();
-    // The virtual clock runs from tick to tick, and stands still while the machine is held.
-    const std::uint64_t start = tarvelix::headless::g_clock_ms;
-    for (std::uint64_t number = 1;; ++number) {
-        tarvelix::headless::stand_still();
-        if (tarvelix::headless::g_end_requested) return;
-        const std::uint64_t at = tarvelix::headless::tick_time(number);
-        if (at > ms) break;
-        tarvelix::headless::g_clock_ms = start + at;
-        tarvelix::headless::tick();
-    }
-    tarvelix::headless::g_clock_ms = start + ms;
-}
-
 MachineCounters machine_counters() {
     return {tarvelix::headless::g_clock_ms, tarvelix::headless::g_frames};
 }
@@ -273,27 +243,6 @@ void restore_machine_counters(const MachineCounters& counters) {
 
 namespace tarvelix::hooks {
 
-void take_input_now() {
-    key_delivery::hold_back_keys();
-}
-
-void set_held(bool held) {
-    tarvelix::headless::g_held = held;
-}
-
-void keep_picture(bool held) {
-    tarvelix::headless::g_keep_picture = held;
-}
-
-// The picture is in video memory, where it is looked at: nothing to show on the way out.
-void set_fast_forward(bool on) {
-    tarvelix::headless::g_fast_forward = on;
-}
-
-void request_end() {
-    tarvelix::headless::g_end_requested = true;
-}
-
 void set_screenshot_folder(const char* folder) {
     tarvelix::headless::g_screenshot_folder = folder;
 }
@@ -304,11 +253,6 @@ void show_status(const char* text) {
 
 // Pictures are shown at once: there is no display to wait for.
 void set_vsync(bool) {}
-
-void play_sound(const std::int16_t* samples, int count) {
-    if (count > 0 && !tarvelix::headless::g_fast_forward)
-        tarvelix::headless::g_sounds_waiting.emplace_back(samples, samples + count);
-}
 
 OverlayArea overlay_area() {
     OverlayArea area;
@@ -333,3 +277,25 @@ const char* key_label(std::uint8_t) {
 }
 
 }  // namespace tarvelix::hooks
+
+namespace tarvelix::machine_rules {
+
+const Machine kMachine = {
+    headless::do_nothing,           // wake
+    headless::do_nothing,           // take_in_events
+    headless::do_nothing,           // before_key_look
+    headless::queue_sound,          // queue_sound
+    headless::hear_waiting_sounds,  // release_sound
+    headless::do_nothing,           // fast_forward_ended
+    headless::count_tick,           // tick
+    headless::count_picture,        // picture_completed
+    headless::present,              // present
+    headless::hear_waiting_sounds,  // picture_unseen
+    headless::pass_at_once,         // pass_at_once
+    headless::now_ns,               // now_ns
+    headless::sleep_until,          // sleep_until
+    kTickPeriodNs,                  // event_look_ns
+    true,                           // virtual_clock
+};
+
+}  // namespace tarvelix::machine_rules

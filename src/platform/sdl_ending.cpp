@@ -3,18 +3,17 @@
 
 #include <signal.h>
 
+#include "platform/machine_rules.h"
 #include "platform/sdl_terminal.h"
 
 namespace tarvelix::sdl_machine {
 namespace {
 
-volatile sig_atomic_t g_end_requested = 0;
-
 // Only async-signal-safe work here: a flag, or, when the game has not acted on the first
 // signal, the terminal's settings back and the signal's default action.
 void on_end_signal(int signal_number) {
-    if (g_end_requested == 0) {
-        g_end_requested = 1;
+    if (!machine_rules::end_requested()) {
+        machine_rules::request_end();
         return;
     }
     restore_terminal();
@@ -31,14 +30,6 @@ void install_signal_handlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-void request_end() {
-    g_end_requested = 1;
-}
-
-bool end_requested() {
-    return g_end_requested != 0;
 }
 
 }  // namespace tarvelix::sdl_machine

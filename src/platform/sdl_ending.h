@@ -5,13 +5,10 @@
 
 namespace tarvelix::sdl_machine {
 
-// Catches SIGINT and SIGTERM: the first asks for the end; a second one while the end is
-// pending restores the terminal and ends the process the signal's default way.
+// Catches SIGINT and SIGTERM: the first asks for the end (machine_rules::request_end); a
+// second one while the end is pending restores the terminal and ends the process the signal's
+// default way.
 void install_signal_handlers();
-
-// Asks for the end of the program. It stays asked for.
-void request_end();
-bool end_requested();
 
 }  // namespace tarvelix::sdl_machine
 

@@ -13,6 +13,7 @@
 
 #include "platform/hooks.h"
 #include "platform/key_delivery.h"
+#include "platform/machine_rules.h"
 #include "platform/pc.h"
 #include "platform/platform.h"
 #include "platform/sdl_controllers.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr std::uint8_t kVbeFailure = 0x00;
 constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
-// delay sleeps in steps this long at most, handling window events between them.
+// A delay sleeps in steps this long at most, handling window events between them.
 constexpr std::int64_t kDelayStepNs = 5 * kNanosecondsPerMillisecond;
 // bios_data_area looks for new events at most this often. The game reads the buffer and
 // flushes it right after; a look between the two would put keys in only to be flushed
@@ -47,9 +48,6 @@ std::int64_t g_last_event_look_ns = 0;
 // screenshot shows those colours, as the screen does, even after the registers changed.
 std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
-bool g_held = false;
-bool g_keep_picture = false;
-bool g_fast_forward = false;
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -68,7 +66,7 @@ void shut_down() {
 void go_without_display() {
     g_display = Display::kNone;
     // With neither a window nor a terminal nobody can press Escape: end at once.
-    if (!start_terminal_keys()) request_end();
+    if (!start_terminal_keys()) machine_rules::request_end();
 }
 
 void probe_display() {
@@ -165,7 +163,7 @@ void lose_focus() {
 void handle_window_change(const SDL_Event& event) {
     switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            request_end();
+            machine_rules::request_end();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -181,7 +179,7 @@ void handle_window_change(const SDL_Event& event) {
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            request_end();
+            machine_rules::request_end();
             break;
         case SDL_KEYDOWN:
             handle_key(event.key);
@@ -213,22 +211,6 @@ void pump_events() {
     for (const BiosKey& key : typed) {
         key_delivery::key_down({key_delivery::kUntrackedKey, key.character,
                                 plain_character_at(key.scan), key.scan, false});
-    }
-}
-
-// While held, the machine takes in events and gives the front end its ticks, one a frame
-// period, until the hold ends or the end is asked for.
-void stand_still() {
-    // What was played for the picture now held is heard with it.
-    if (g_held || g_keep_picture) release_sound();
-    std::int64_t next_tick = monotonic_ns();
-    while ((g_held || g_keep_picture) && !end_requested()) {
-        next_tick += kFramePeriodNs;
-        sleep_until(next_tick);
-        pump_events();
-        key_delivery::tick();
-        // No picture comes while held: what the tick played is heard at once.
-        release_sound();
     }
 }
 
@@ -272,6 +254,36 @@ void show_at_refresh(std::int64_t due_ns) {
         shown = true;
     }
 }
+
+// The completed picture, converted first and shown at its tick, so that it appears at even
+// intervals whatever the conversion costs; then the sound played for it.
+void present() {
+    const bool showing = showing_picture();
+    if (showing) prepare_shown_picture();
+    const std::int64_t due = next_frame_time(&g_pacer, monotonic_ns());
+    if (showing && vsync_period_ns() > 0) {
+        show_at_refresh(due);
+    } else {
+        sleep_until(due);
+        if (showing) show_picture();
+    }
+    release_sound();
+}
+
+// In the colours it was completed in: a crash turns its worm white after that.
+void show_after_fast_forward() {
+    if (!showing_picture()) return;
+    prepare_shown_picture(pc::shown_colour_registers());
+    show_picture();
+}
+
+// bios_data_area looks for new events at most every kEventLookIntervalNs.
+void look_at_events_now_and_then() {
+    if (monotonic_ns() - g_last_event_look_ns >= kEventLookIntervalNs) pump_events();
+}
+
+void do_nothing() {}
+void do_not_wait(unsigned) {}
 
 // Power-on: the signals are caught from the start, before the display is looked at.
 const bool g_signals_caught = (install_signal_handlers(), true);
@@ -321,43 +333,6 @@ void read_colour_registers(std::uint8_t* rgb) {
     pc::read_colour_registers(rgb);
 }
 
-std::uint8_t* bios_data_area() {
-    probe_display();
-    if (monotonic_ns() - g_last_event_look_ns >= kEventLookIntervalNs) pump_events();
-    // While the end is asked for, the buffer starts with Escape, so that the game's next look
-    // at the keys finds it first, whatever it flushed before.
-    if (end_requested()) pc::put_escape_alone();
-    return pc::bios_data_area();
-}
-
-void frame_complete() {
-    probe_display();
-    pc::picture_completed();
-    // Unseen: only the window's events are taken in, so that a release or a close is noticed.
-    if (g_fast_forward) {
-        pump_events();
-        return;
-    }
-    // The picture is converted first and shown at the tick, so that it appears at even
-    // intervals whatever the conversion costs.
-    // A hold that keeps the picture on show comes before the next one is shown.
-    if (g_keep_picture) stand_still();
-    const bool showing = showing_picture();
-    if (showing) prepare_shown_picture();
-    const std::int64_t due = next_frame_time(&g_pacer, monotonic_ns());
-    if (showing && vsync_period_ns() > 0) {
-        show_at_refresh(due);
-    } else {
-        sleep_until(due);
-        if (showing) show_picture();
-    }
-    release_sound();
-    stand_still();
-    key_delivery::picture_complete();
-    key_delivery::tick();
-    pump_events();
-}
-
 // Real time is the world's: the machine keeps no clock or count of its own to put back.
 MachineCounters machine_counters() {
     return {0, 0};
@@ -365,66 +340,11 @@ MachineCounters machine_counters() {
 
 void restore_machine_counters(const MachineCounters&) {}
 
-void delay(unsigned ms) {
-    probe_display();
-    if (g_fast_forward) return;
-    release_sound();
-    key_delivery::delay_begins();
-    std::int64_t until =
-        monotonic_ns() + static_cast<std::int64_t>(ms) * kNanosecondsPerMillisecond;
-    std::int64_t next_tick = monotonic_ns() + kFramePeriodNs;
-    while (!end_requested()) {
-        if (g_held || g_keep_picture) {
-            // The time held does not count.
-            const std::int64_t held_from = monotonic_ns();
-            stand_still();
-            until += monotonic_ns() - held_from;
-            next_tick = monotonic_ns() + kFramePeriodNs;
-            continue;
-        }
-        const std::int64_t now = monotonic_ns();
-        if (now >= until) break;
-        sleep_until(std::min({until, now + kDelayStepNs, next_tick}));
-        pump_events();
-        if (monotonic_ns() >= next_tick) {
-            key_delivery::tick();
-            next_tick += kFramePeriodNs;
-        }
-    }
-}
-
 }  // namespace tarvelix::platform
 
 namespace tarvelix::hooks {
 
 using namespace sdl_machine;
-
-void take_input_now() {
-    probe_display();
-    pump_events();
-    key_delivery::hold_back_keys();
-}
-
-void set_held(bool held) {
-    g_held = held;
-}
-
-void keep_picture(bool held) {
-    g_keep_picture = held;
-}
-
-void set_fast_forward(bool on) {
-    const bool ending = g_fast_forward && !on;
-    g_fast_forward = on;
-    if (!ending || !showing_picture()) return;
-    // In the colours it was completed in: a crash turns its worm white after that.
-    prepare_shown_picture(pc::shown_colour_registers());
-    show_picture();
-}
-
-void request_end() {
-    sdl_machine::request_end();
-}
 
 void set_screenshot_folder(const char* folder) {
     g_screenshot_folder = folder;
@@ -436,10 +356,6 @@ void show_status(const char* text) {
 
 void set_vsync(bool on) {
     set_window_vsync(on);
-}
-
-void play_sound(const std::int16_t* samples, int count) {
-    if (!g_fast_forward) queue_sound(samples, count);
 }
 
 OverlayArea overlay_area() {
@@ -467,3 +383,25 @@ const char* key_label(std::uint8_t character) {
 }
 
 }  // namespace tarvelix::hooks
+
+namespace tarvelix::machine_rules {
+
+const Machine kMachine = {
+    sdl_machine::probe_display,                // wake
+    sdl_machine::pump_events,                  // take_in_events
+    sdl_machine::look_at_events_now_and_then,  // before_key_look
+    sdl_machine::queue_sound,                  // queue_sound
+    sdl_machine::release_sound,                // release_sound
+    sdl_machine::show_after_fast_forward,      // fast_forward_ended
+    sdl_machine::do_nothing,                   // tick
+    sdl_machine::do_nothing,                   // picture_completed
+    sdl_machine::present,                      // present
+    sdl_machine::pump_events,                  // picture_unseen
+    sdl_machine::do_not_wait,                  // pass_at_once
+    sdl_machine::monotonic_ns,                 // now_ns
+    sdl_machine::sleep_until,                  // sleep_until
+    sdl_machine::kDelayStepNs,                 // event_look_ns
+    false,                                     // virtual_clock
+};
+
+}  // namespace tarvelix::machine_rules
