@@ -22,6 +22,7 @@
 #include "platform/hooks.h"
 #include "platform/key_delivery.h"
 #include "platform/keyboard_layout.h"
+#include "platform/machine_rules.h"
 #include "platform/pc.h"
 #include "platform/picture_layout.h"
 #include "platform/platform.h"
@@ -111,10 +112,6 @@ frame_pacer::FramePacer g_pacer;
 ShownPicture g_shown;
 Run g_run;
 bool g_started = false;
-bool g_held = false;
-bool g_keep_picture = false;
-bool g_fast_forward = false;
-bool g_end_requested = false;
 sample_mixer::Mixer g_sound_queued;  // the front end's sounds since the last picture
 
 void start() {
@@ -141,10 +138,6 @@ void report(hooks::EventKind kind) {
     hooks::Event event;
     event.kind = kind;
     key_delivery::report(event);
-}
-
-bool standing_still() {
-    return (g_held || g_keep_picture) && !g_end_requested;
 }
 
 // When the picture ready now is due, in milliseconds on performance.now()'s clock.
@@ -279,16 +272,16 @@ bool advance_phase() {
             return true;
         case Phase::kWaiting:
             // Time held does not count; the end request cuts the wait short.
-            if (g_end_requested || now >= g_run.wait_until_ms) {
+            if (machine_rules::end_requested() || now >= g_run.wait_until_ms) {
                 g_run.phase = Phase::kStep;
                 return true;
             }
-            if (standing_still()) {
+            if (machine_rules::standing_still()) {
                 begin_hold(now, Phase::kWaiting);
                 return true;
             }
             if (now >= g_run.next_tick_ms) {
-                key_delivery::tick();
+                machine_rules::tick();
                 g_run.next_tick_ms = next_tick_after(g_run.next_tick_ms, now);
                 return true;
             }
@@ -296,7 +289,7 @@ bool advance_phase() {
             return false;
         case Phase::kCompleted:
             // A hold that keeps the picture on show comes before the next one is shown.
-            if (g_keep_picture && standing_still()) {
+            if (machine_rules::keeping_picture() && machine_rules::standing_still()) {
                 begin_hold(now, Phase::kCompleted);
                 return true;
             }
@@ -311,16 +304,16 @@ bool advance_phase() {
             g_run.phase = Phase::kShown;
             return !show_picture();
         case Phase::kShown:
-            if (standing_still()) {
+            if (machine_rules::standing_still()) {
                 begin_hold(now, Phase::kShown);
                 return true;
             }
             key_delivery::picture_complete();
-            key_delivery::tick();
+            machine_rules::tick();
             g_run.phase = g_pending.empty() ? Phase::kBeforeStep : Phase::kCompleted;
             return true;
         case Phase::kHolding:
-            if (!standing_still()) {
+            if (!machine_rules::standing_still()) {
                 if (g_run.resume_phase == Phase::kWaiting) {
                     // The wait goes on for the time it had left.
                     g_run.wait_until_ms += now - g_run.held_from_ms;
@@ -331,7 +324,7 @@ bool advance_phase() {
                 return true;
             }
             if (now >= g_run.next_tick_ms) {
-                key_delivery::tick();
+                machine_rules::tick();
                 // No picture comes while held: what the tick played is heard at once.
                 release_sound(true);
                 g_run.next_tick_ms = next_tick_after(g_run.next_tick_ms, now);
@@ -346,6 +339,22 @@ bool advance_phase() {
 void run_phases() {
     while (advance_phase()) {
     }
+}
+
+void do_nothing() {}
+
+void queue_sound(const std::int16_t* samples, int count) {
+    sample_mixer::mix_in(&g_sound_queued, samples, count);
+}
+
+void release_sound_now() {
+    release_sound(true);
+}
+
+// The picture the fast forward ended on is shown once the step returns.
+void show_after_fast_forward() {
+    convert_completed_picture();
+    g_run.phase = Phase::kCompleted;
 }
 
 }  // namespace
@@ -469,18 +478,11 @@ void read_colour_registers(std::uint8_t* rgb) {
     pc::read_colour_registers(rgb);
 }
 
-std::uint8_t* bios_data_area() {
-    // While the end is asked for, the buffer starts with Escape, so that the program's next
-    // look at the keys finds it first, whatever it flushed before.
-    if (g_end_requested) pc::put_escape_alone();
-    return pc::bios_data_area();
-}
-
 void frame_complete() {
     start();
     pc::picture_completed();
     // Frames played again in a fast forward are not shown.
-    if (g_fast_forward) return;
+    if (machine_rules::fast_forward()) return;
     convert_completed_picture();
     // Shown by the machine's run once the step that completed it returns.
     g_run.phase = Phase::kCompleted;
@@ -514,20 +516,6 @@ namespace tarvelix::hooks {
 
 using namespace web_machine;
 
-// Events reach the machine only while the program yields, so all that are pending are in
-// already: from now the delivery holds keys back until the frame ends.
-void take_input_now() {
-    key_delivery::hold_back_keys();
-}
-
-void set_held(bool held) {
-    g_held = held;
-}
-
-void request_end() {
-    g_end_requested = true;
-}
-
 // The page saves no screenshots: the browser's own tools do.
 void set_screenshot_folder(const char*) {}
 
@@ -537,24 +525,6 @@ void show_status(const char* text) {
 
 // The browser shows the canvas at the display's refreshes whatever is asked.
 void set_vsync(bool) {}
-
-void play_sound(const std::int16_t* samples, int count) {
-    if (!g_fast_forward) sample_mixer::mix_in(&g_sound_queued, samples, count);
-}
-
-void keep_picture(bool held) {
-    g_keep_picture = held;
-}
-
-void set_fast_forward(bool on) {
-    const bool ending = g_fast_forward && !on;
-    g_fast_forward = on;
-    // The picture the fast forward ended on is shown once the step returns.
-    if (ending) {
-        convert_completed_picture();
-        g_run.phase = Phase::kCompleted;
-    }
-}
 
 // The overlay covers the picture's room at its size in device pixels, so that it is sharp
 // whatever the room's size; in text mode no picture is shown and neither is an overlay.
@@ -596,3 +566,29 @@ const char* key_label(std::uint8_t character) {
 }
 
 }  // namespace tarvelix::hooks
+
+// The web machine cannot wait inside a call: it runs the rules from its timer (run_phases) and
+// takes none of the blocking parts.
+namespace tarvelix::machine_rules {
+
+const Machine kMachine = {
+    web_machine::do_nothing,  // wake
+    // Events reach the machine only while the program yields, so all that are pending are in
+    // already whenever it looks.
+    web_machine::do_nothing,               // take_in_events
+    web_machine::do_nothing,               // before_key_look
+    web_machine::queue_sound,              // queue_sound
+    web_machine::release_sound_now,        // release_sound
+    web_machine::show_after_fast_forward,  // fast_forward_ended
+    web_machine::do_nothing,               // tick
+    nullptr,                               // picture_completed
+    nullptr,                               // present
+    nullptr,                               // picture_unseen
+    nullptr,                               // pass_at_once
+    nullptr,                               // now_ns
+    nullptr,                               // sleep_until
+    0,                                     // event_look_ns
+    false,                                 // virtual_clock
+};
+
+}  // namespace tarvelix::machine_rules
