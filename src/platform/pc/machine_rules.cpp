@@ -64,6 +64,20 @@ void reset() {
 
 namespace tarvelix::platform {
 
+// The window, the colour registers and the keyboard buffer are the shared PC's own on every
+// machine.
+std::uint8_t* video_window() {
+    return pc::window();
+}
+
+void set_colour_registers(int first, int count, const std::uint8_t* rgb) {
+    pc::write_colour_registers(first, count, rgb);
+}
+
+void read_colour_registers(std::uint8_t* rgb) {
+    pc::read_colour_registers(rgb);
+}
+
 // While the end is asked for, the buffer starts with Escape, so that the program's next look
 // at the keys finds it first, whatever it flushed before.
 std::uint8_t* bios_data_area() {

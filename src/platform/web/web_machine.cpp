@@ -458,24 +458,12 @@ void vbe_set_window(std::uint16_t position) {
     pc::select_window(position);
 }
 
-std::uint8_t* video_window() {
-    return pc::window();
-}
-
 void vga_set_mode(std::uint8_t mode) {
     if (mode != kTextMode) return;
     start();
     web_close_picture();
     web_show_overlay(nullptr, 0, 0);
     pc::set_text_mode();
-}
-
-void set_colour_registers(int first, int count, const std::uint8_t* rgb) {
-    pc::write_colour_registers(first, count, rgb);
-}
-
-void read_colour_registers(std::uint8_t* rgb) {
-    pc::read_colour_registers(rgb);
 }
 
 void frame_complete() {
