@@ -1,4 +1,4 @@
-// The parts of the emulated PC that both machines share: 1 MiB of video memory behind
+// The parts of the emulated PC that every machine shares: 1 MiB of video memory behind
 // one 64 KB window, the 256 colour registers, the BIOS data area with the BIOS's rule
 // for storing key presses, and the display mode in force. The machines add what differs
 // between them: whether a mode can be shown, the clock, and where the picture goes.
