@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/hooks.h"
 #include "platform/pc/key_delivery.h"
 #include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
@@ -13,13 +14,12 @@ namespace tarvelix::machine_rules {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
-constexpr std::int64_t kTicksPerSecond = 70;
-constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
 // The nanosecond, from the start of a wait, of its tick number `number` (from 1): exact, so
 // that the ticks do not drift, rounded up.
 std::int64_t tick_offset(std::int64_t number) {
-    return (number * kNanosecondsPerSecond + kTicksPerSecond - 1) / kTicksPerSecond;
+    constexpr std::int64_t rate = hooks::kTicksPerSecond;
+    return (number * kNanosecondsPerSecond + rate - 1) / rate;
 }
 
 // While held, the machine takes in events and gives the front end its ticks, one a tick

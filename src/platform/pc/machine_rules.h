@@ -12,14 +12,18 @@
 
 #include <cstdint>
 
+#include "platform/hooks.h"
+
 namespace tarvelix::machine_rules {
 
-// The front end's tick comes once per this many nanoseconds of the machine's clock while the
-// machine waits or stands still.
-constexpr std::int64_t kTickPeriodNs = 1000000000 / 70;
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+// The front end's tick comes about once per this many nanoseconds of the machine's clock while
+// the machine waits or stands still.
+constexpr std::int64_t kTickPeriodNs = kNanosecondsPerSecond / hooks::kTicksPerSecond;
 
-// What the machine supplies. Every member is set; a machine with nothing to do for one gives a
-// function that does nothing.
+// What the machine supplies. The members up to tick are set on every machine (a machine with
+// nothing to do for one gives a function that does nothing); the blocking parts below them
+// are set on the machines that take the blocking rules.
 struct Machine {
     // Before any of the machine's calls: the machine readies itself (opens its display) on
     // the first.
@@ -30,7 +34,8 @@ struct Machine {
     // The program is about to look at the BIOS keyboard buffer: the machine may take in its
     // events first.
     void (*before_key_look)();
-    // Samples for the picture to come (see hooks::play_sound), not dropped by a fast forward.
+    // Samples for the picture to come (see hooks::play_sound); those of a fast forward never
+    // get here.
     void (*queue_sound)(const std::int16_t* samples, int count);
     // The samples queued so far are heard now.
     void (*release_sound)();
