@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "platform/platform.h"
-#include "platform/sdl_window.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace {
 

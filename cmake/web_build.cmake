@@ -37,7 +37,7 @@ add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
                  "$<${node_program}:-sENVIRONMENT=node>" "$<${node_program}:-sNODERAWFS=1>"
                  "$<${node_program}:-sSINGLE_FILE=1>"
                  "$<${node_program}:-sEXPORTED_FUNCTIONS=[_main,_umask]>"
-                 "$<${node_program}:SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web_node.js>")
+                 "$<${node_program}:SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/web_node.js>")
 
 set(TARVELIX_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-sources" CACHE PATH
     "Where scripts/web-sources put the sources of zlib and libpng")

@@ -7,8 +7,10 @@
 // of platform.h, and none of these settings is in force.
 //
 // install, deliver_plain, set_key_repeat, hold_key, type_key and key_held are the machines'
-// shared part (key_delivery.cpp), which also turns each machine's key presses and pictures
-// into deliveries (key_delivery.h); each machine defines the rest.
+// shared key delivery (pc/key_delivery.cpp), which also turns each machine's key presses and
+// pictures into deliveries (pc/key_delivery.h); take_input_now, set_held, keep_picture,
+// set_fast_forward, request_end and play_sound are the machines' shared rules
+// (pc/machine_rules.cpp); each machine defines the rest.
 #pragma once
 
 #include <cstdint>

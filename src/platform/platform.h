@@ -1,8 +1,9 @@
 // The emulated PC that the library and the game run on: the video BIOS services, the
 // 64 KB video memory window, the colour registers, the BIOS data area with its keyboard
-// buffer, and a millisecond delay and clock. Two machines implement it: the headless one (memory
-// only, a virtual clock) and the SDL2 one (a window, the keyboard, real time); the build
-// links exactly one of them. Nothing here calls back into the code above it.
+// buffer, and a millisecond delay and clock. Three machines implement it, a folder each beside
+// this file: headless/ (memory only, a virtual clock), sdl/ (a window, the keyboard, real time)
+// and web/ (a browser page), on the shared PC and rules of pc/; a program links exactly one of
+// them. Nothing here calls back into the code above it.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "game/worm.h"
-#include "platform/headless_events.h"
+#include "platform/headless/headless_events.h"
 #include "platform/hooks.h"
 #include "runner/trace.h"
 #include "support/file_bytes.h"

@@ -2,14 +2,14 @@
 // held key's own repeats, the front end's say over keys, keys held back from the front end's
 // look at the buffer to the end of the frame, keys held by the front end, the end request
 // and holding the machine still. Without a front end keys go in as they come.
-#include "platform/key_delivery.h"
+#include "platform/pc/key_delivery.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/headless_events.h"
+#include "platform/headless/headless_events.h"
 #include "platform/hooks.h"
 #include "platform/platform.h"
 #include "tarvelix/headless.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/hooks.h"
+#include "platform/pc/sample_mixer.h"
 #include "platform/platform.h"
-#include "platform/sample_mixer.h"
 #include "tarvelix/headless.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/hooks.h"
-#include "platform/keyboard_layout.h"
+#include "platform/pc/keyboard_layout.h"
 #include "platform/platform.h"
-#include "platform/web_gamepads.h"
-#include "platform/web_key_codes.h"
-#include "platform/web_picture.h"
+#include "platform/web/web_gamepads.h"
+#include "platform/web/web_key_codes.h"
+#include "platform/web/web_picture.h"
 
 namespace web_machine {
 namespace {

@@ -23,11 +23,26 @@ CASES = {
         {"src/game/loop.cpp": ["game/loop.h", "netplay/session.h"]},
         1, "src/game/loop.cpp:2: the game includes netplay/session.h, of the netplay above it"),
     "platform_includes_the_library": (
-        {"src/platform/headless.cpp": ["tarvelix/headless.h", "tarvelix/tarvelix.h"]},
+        {"src/platform/headless/headless.cpp": ["tarvelix/headless.h", "tarvelix/tarvelix.h"]},
         1, "the platform includes tarvelix/tarvelix.h, of the library above it"),
     "library_includes_the_headless_machine": (
         {"src/display/pixels.cpp": ["tarvelix/headless.h"]},
         0, "every include goes down"),
+    "machine_includes_the_pc": (
+        {"src/platform/sdl/sdl_machine.cpp": ["platform/pc/pc.h", "platform/sdl/sdl_window.h",
+                                              "platform/platform.h"],
+         "src/platform/headless/headless.cpp": ["tarvelix/headless.h"]},
+        0, "every include goes down"),
+    "pc_includes_a_machine": (
+        {"src/platform/pc/machine_rules.cpp": ["platform/pc/pc.h", "platform/sdl/sdl_sound.h"]},
+        1, "src/platform/pc/machine_rules.cpp:2: the PC includes platform/sdl/sdl_sound.h, of the "
+           "sdl machine"),
+    "interface_includes_the_headless_machine": (
+        {"src/platform/hooks.h": ["tarvelix/headless.h"]},
+        1, "the PC includes tarvelix/headless.h, of the headless machine"),
+    "machine_includes_another": (
+        {"src/platform/web/web_machine.cpp": ["platform/sdl/sdl_keymap.h"]},
+        1, "the web machine includes platform/sdl/sdl_keymap.h, of the sdl machine"),
     "unknown_folder": (
         {"src/runner/trace.cpp": ["elsewhere/thing.h"]},
         1, "includes elsewhere/thing.h, of no layer"),

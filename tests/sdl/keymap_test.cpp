@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/sdl_keymap.h"
+#include "platform/sdl/sdl_keymap.h"
 
 namespace tarvelix::sdl_machine {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/platform.h"
-#include "platform/sdl_pacing.h"
+#include "platform/sdl/sdl_pacing.h"
 
 namespace {
 

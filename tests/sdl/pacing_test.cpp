@@ -1,7 +1,7 @@
 // The frame schedule: 70 pictures a second exactly, and no burst of frames after a stall.
 #include <gtest/gtest.h>
 
-#include "platform/sdl_pacing.h"
+#include "platform/sdl/sdl_pacing.h"
 
 namespace tarvelix::sdl_machine {
 namespace {

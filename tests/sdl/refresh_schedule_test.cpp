@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sdl_pacing.h"
-#include "platform/sdl_refresh_schedule.h"
+#include "platform/sdl/sdl_pacing.h"
+#include "platform/sdl/sdl_refresh_schedule.h"
 
 namespace tarvelix::sdl_machine {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/png_pictures.h"
-#include "platform/sdl_screenshot.h"
+#include "platform/sdl/sdl_screenshot.h"
 
 namespace tarvelix::sdl_machine {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_terminal.h"
+#include "platform/sdl/sdl_terminal.h"
 
 namespace tarvelix::sdl_machine {
 namespace {

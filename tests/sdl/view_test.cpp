@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/sdl_view.h"
+#include "platform/sdl/sdl_view.h"
 
 namespace tarvelix::sdl_machine {
 namespace {
