@@ -1,5 +1,6 @@
-// The lobby's drawing (see lobby_drawing.h): a page of 40 x 25 cells centred on the picture's
-// rectangle, each cell 8 font pixels enlarged by one step per 200 rows.
+// The lobby's drawing (see lobby_drawing.h): a page of 40 columns and 20 rows centred on the
+// picture's rectangle, each column 8 font pixels enlarged by one step per 200 rows and each
+// row 10, so that the lines stand apart.
 #include "frontend/lobby_drawing.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ constexpr int kRecordBytes = 9;
 constexpr int kFontCodes = 224;
 constexpr int kPictureRowsPerScale = 200;
 constexpr int kPageColumns = 40;
-constexpr int kPageRows = 25;
+constexpr int kPageRows = 20;
+constexpr int kRowPixels = 10;  // font pixels from one row to the next
 constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kWhite = {255, 255, 255};
 constexpr Rgb kGold = {255, 215, 0};
@@ -33,6 +35,8 @@ struct Canvas {
     int top = 0;
 
     int cell() const { return kGlyph * scale; }
+    int row_height() const { return kRowPixels * scale; }
+    int row_top(int row) const { return top + row * row_height() + (row_height() - cell()) / 2; }
 
     void fill(int x, int y, int width, int height, Rgb colour) {
         const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -66,7 +70,7 @@ struct Canvas {
     void text(int column, int row, const std::string& characters, Rgb colour) {
         int x = left + column * cell();
         for (const char c : characters) {
-            glyph(x, top + row * cell(), static_cast<std::uint8_t>(c), colour);
+            glyph(x, row_top(row), static_cast<std::uint8_t>(c), colour);
             x += cell();
         }
     }
@@ -77,7 +81,7 @@ struct Canvas {
 
     // Cells (column, row) to (column + width, row + 1) in a colour.
     void cells(int column, int row, int width, Rgb colour) {
-        fill(left + column * cell(), top + row * cell(), width * cell(), cell(), colour);
+        fill(left + column * cell(), row_top(row), width * cell(), cell(), colour);
     }
 };
 
@@ -86,7 +90,7 @@ Canvas canvas_for(const hooks::OverlayArea& area, const OverlayFont& font,
     Canvas canvas{area, font, pixels};
     canvas.scale = std::max(1, area.picture_height / kPictureRowsPerScale);
     canvas.left = area.picture_x + (area.picture_width - kPageColumns * canvas.cell()) / 2;
-    canvas.top = area.picture_y + (area.picture_height - kPageRows * canvas.cell()) / 2;
+    canvas.top = area.picture_y + (area.picture_height - kPageRows * canvas.row_height()) / 2;
     return canvas;
 }
 
@@ -160,7 +164,7 @@ void draw_seat(Canvas& canvas, const LobbyScene& scene, int seat, int row) {
 // Every pair of keys with what is held lit: the keyboard's ghosting shows as keys that stay
 // dark while held.
 void draw_held_keys(Canvas& canvas, const LobbyScene& scene, int row) {
-    canvas.centred(row, "HOLD ALL YOUR KEYS TOGETHER: EACH LIGHTS", kLight);
+    canvas.centred(row, "HOLD ALL YOUR KEYS: EACH ONE LIGHTS UP", kLight);
     for (int pair = 0; pair < kPlayers; ++pair) {
         const int column = 4 + pair * 4;
         for (int side = 0; side < 2; ++side) {
@@ -190,6 +194,18 @@ std::string prompt(const Lobby& lobby) {
 
 }  // namespace
 
+std::array<Rgb, kPlayers> worm_colours(const std::uint8_t* palette) {
+    const auto widen = [](std::uint8_t v) {
+        return static_cast<std::uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4);
+    };
+    std::array<Rgb, kPlayers> colours;
+    for (int n = 0; n < kPlayers; ++n) {
+        const std::uint8_t* rgb = &palette[3 * (n + 1)];
+        colours[n] = {widen(rgb[0]), widen(rgb[1]), widen(rgb[2])};
+    }
+    return colours;
+}
+
 std::string mode_name(int mode) {
     return kModeNames[std::clamp(mode, 0, kDisplayModes - 1)];
 }
@@ -201,16 +217,14 @@ std::vector<std::uint8_t> draw_lobby(const LobbyScene& scene, const hooks::Overl
     Canvas canvas = canvas_for(area, font, &pixels);
     canvas.fill(0, 0, area.width, area.height, kBlack);
     const Lobby& lobby = scene.lobby;
-    canvas.centred(1, "TARVELIX 32 - WHO PLAYS?", kWhite);
-    draw_choice(canvas, lobby, kModeLine, 3, "DISPLAY", mode_name(lobby.mode));
-    draw_choice(canvas, lobby, kFirstToLine, 4, "FIRST TO", first_to_text(lobby.first_to));
-    for (int seat = 0; seat < kPlayers; ++seat) draw_seat(canvas, scene, seat, 6 + seat);
-    draw_held_keys(canvas, scene, 15);
-    canvas.centred(18, prompt(lobby), kGold);
-    canvas.text(1, 20, "ARROWS CHOOSE AND CHANGE, DELETE FREES", kGrey);
-    canvas.text(1, 21, "F2 NAMES THE SEAT, F3 GIVES IT NEW KEYS", kGrey);
-    canvas.text(1, 22, "F9 MUTES, ALT+ENTER FULL SCREEN", kGrey);
-    canvas.text(1, 23, "ENTER OR SPACE PLAYS, ESCAPE QUITS", kWhite);
+    canvas.centred(0, "TARVELIX 32 - WHO PLAYS?", kWhite);
+    draw_choice(canvas, lobby, kModeLine, 2, "DISPLAY", mode_name(lobby.mode));
+    draw_choice(canvas, lobby, kFirstToLine, 3, "FIRST TO", first_to_text(lobby.first_to));
+    for (int seat = 0; seat < kPlayers; ++seat) draw_seat(canvas, scene, seat, 5 + seat);
+    draw_held_keys(canvas, scene, 14);
+    canvas.centred(17, prompt(lobby), kGold);
+    canvas.text(1, 18, "ARROWS, DELETE FREES, F2 NAME, F3 KEYS", kGrey);
+    canvas.text(1, 19, "ENTER PLAYS, ESCAPE QUITS, F9 MUTES", kWhite);
     return pixels;
 }
 

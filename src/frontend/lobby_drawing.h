@@ -33,6 +33,9 @@ std::vector<std::uint8_t> draw_lobby(const LobbyScene& scene, const hooks::Overl
 void draw_bottom_line(std::vector<std::uint8_t>* pixels, const hooks::OverlayArea& area,
                       const OverlayFont& font, const std::string& text);
 
+// The worms' colours in a palette of 6-bit components (768 bytes): worm n in colour n + 1.
+std::array<Rgb, kPlayers> worm_colours(const std::uint8_t* palette);
+
 // The display mode's picture size, "640 X 400".
 std::string mode_name(int mode);
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "files/outputs.h"
-#include "files/png_pictures.h"
 #include "files/shown_text.h"
 #include "files/whole_files.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
+#include "frontend/lobby_drawing.h"
 #include "frontend/network_game.h"
 #include "frontend/party.h"
 #include "frontend/recording.h"
@@ -36,6 +36,7 @@ constexpr const char* kFontFile = "fontcmca.dat";
 constexpr std::size_t kFontBytes = 2016;
 constexpr const char* kPaletteFile = "default.pal";
 constexpr std::size_t kPaletteBytes = 768;
+constexpr std::size_t kLargestPalette = 64 * 1024;  // the game reads the first 768 bytes
 
 Recording g_recording;
 
@@ -100,16 +101,10 @@ std::array<Rgb, kPlayers> read_worm_colours() {
     colours.fill({170, 170, 170});
     std::vector<std::uint8_t> palette;
     std::string error;
-    if (!files::read_whole_file(kPaletteFile, 4 * kPaletteBytes, &palette, &error) ||
+    if (!files::read_whole_file(kPaletteFile, kLargestPalette, &palette, &error) ||
         palette.size() < kPaletteBytes)
         return colours;
-    for (int n = 0; n < kPlayers; ++n) {
-        const std::uint8_t* rgb = &palette[3 * (n + 1)];
-        colours[n] = {png_pictures::widen_component(rgb[0] & 0x3F),
-                      png_pictures::widen_component(rgb[1] & 0x3F),
-                      png_pictures::widen_component(rgb[2] & 0x3F)};
-    }
-    return colours;
+    return worm_colours(palette.data());
 }
 
 // Without a game argument, across machines or a replay, the players meet in the lobby.
