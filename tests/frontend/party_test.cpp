@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -208,6 +209,10 @@ struct DamagedText {
     const char* text;
     const char* problem;
 };
+
+void PrintTo(const DamagedText& text, std::ostream* os) {
+    *os << text.name;
+}
 
 class DamagedSettings : public ::testing::TestWithParam<DamagedText> {};
 
