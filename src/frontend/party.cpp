@@ -42,6 +42,7 @@ struct Party {
     Wish wish = Wish::kNone;
     Lobby lobby;
     bool keep_settings_file = false;
+    hooks::WindowPlacement window;  // as remembered, kept where the machine has no window
     std::array<std::array<bool, 2>, kPlayers> pad_held{};  // per seat, the d-pad's sides
     std::string shown;                                     // what the layer on show was drawn from
     int matches = 0;
@@ -87,6 +88,11 @@ PartyChoices choices_now() {
     choices.names = g_party.lobby.names;
     choices.pairs = g_party.lobby.pairs;
     choices.muted = muted();
+    const hooks::WindowPlacement window = hooks::window_placement();
+    const hooks::WindowPlacement& kept = window.width > 0 ? window : g_party.window;
+    choices.window_width = kept.width;
+    choices.window_height = kept.height;
+    choices.full_screen = kept.full_screen;
     return choices;
 }
 
@@ -111,6 +117,9 @@ void read_remembered_choices() {
     lobby.names = loaded.choices.names;
     lobby.pairs = loaded.choices.pairs;
     set_muted(loaded.choices.muted);
+    g_party.window = {loaded.choices.window_width, loaded.choices.window_height,
+                      loaded.choices.full_screen};
+    hooks::set_window_placement(g_party.window);
 }
 
 // The layer as drawn from text: drawn and shown again only when it changes.

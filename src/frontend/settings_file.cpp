@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kLargestFile = 64 * 1024;
 constexpr int kMostDamagedCopies = 99;
+constexpr int kLargestWindow = 32767;
 
 bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
@@ -104,6 +105,18 @@ struct Reader {
         return true;
     }
 
+    // "WIDTHxHEIGHT", each 1 to 32767.
+    bool take_window(const std::string& value) {
+        const std::size_t x = value.find('x');
+        int width = 0, height = 0;
+        if (x == std::string::npos || !parse_number(value.substr(0, x), kLargestWindow, &width) ||
+            !parse_number(value.substr(x + 1), kLargestWindow, &height) || width < 1 || height < 1)
+            return fail("window is WIDTHxHEIGHT, not '" + value + "'");
+        choices->window_width = width;
+        choices->window_height = height;
+        return true;
+    }
+
     bool take_value(const std::string& name, std::istringstream& fields) {
         std::string value, rest;
         fields >> value;
@@ -122,11 +135,12 @@ struct Reader {
             }
             return fail("first-to is not one the lobby offers: '" + value + "'");
         }
+        if (name == "window") return take_window(value);
         if (value == "yes" || value == "no") {
-            choices->muted = value == "yes";
+            (name == "muted" ? choices->muted : choices->full_screen) = value == "yes";
             return true;
         }
-        return fail("muted is yes or no, not '" + value + "'");
+        return fail(name + " is yes or no, not '" + value + "'");
     }
 
     // One line; *newer is set for a later version's file, whose unknown settings pass.
@@ -147,8 +161,9 @@ struct Reader {
         }
         if (name == "name") return take_name(fields, line);
         if (name == "keys") return take_keys(fields);
-        if (name == "mode" || name == "first-to" || name == "muted")
-            return take_value(name, fields);
+        for (const char* known : {"mode", "first-to", "muted", "window", "full-screen"}) {
+            if (name == known) return take_value(name, fields);
+        }
         if (*newer) return true;
         return fail("unknown setting '" + name + "'");
     }
@@ -193,12 +208,18 @@ std::string settings_folder(const char* xdg_config_home, const char* home) {
 
 std::string format_settings(const PartyChoices& choices) {
     std::string text =
-        "# tarvelix's lobby: its choices, the seats' names, the players' keys and the mute.\n"
+        "# tarvelix's lobby: its choices, the seats' names, the players' keys, the mute and\n"
+        "# the window.\n"
         "# Written by tarvelix; keys are SCAN:CHARACTER, the key's PC scan code and character.\n";
     text += "version " + std::to_string(kSettingsVersion) + "\n";
     text += "mode " + std::to_string(choices.mode) + "\n";
     text += "first-to " + std::to_string(choices.first_to) + "\n";
     text += std::string("muted ") + (choices.muted ? "yes" : "no") + "\n";
+    if (choices.window_width > 0 && choices.window_height > 0) {
+        text += "window " + std::to_string(choices.window_width) + "x" +
+                std::to_string(choices.window_height) + "\n";
+    }
+    text += std::string("full-screen ") + (choices.full_screen ? "yes" : "no") + "\n";
     for (int seat = 0; seat < kPlayers; ++seat) {
         if (!choices.names[seat].empty())
             text += "name " + std::to_string(seat + 1) + " " + choices.names[seat] + "\n";

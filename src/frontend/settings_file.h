@@ -1,8 +1,8 @@
 // What the lobby remembers from one start to the next: its choices, the seats' names, the
-// players' own keys and the mute, in a small text file of the user's configuration folder
-// (docs/playing.md describes it). Written whole under a temporary name and renamed into
-// place; a file that cannot be read as such is set aside under another name, with a warning,
-// and the defaults are used: it is never lost, and never stops the game.
+// players' own keys, the mute, the window's size and full screen, in a small text file of the
+// user's configuration folder (docs/playing.md describes it). Written whole under a temporary name
+// and renamed into place; a file that cannot be read as such is set aside under another name, with
+// a warning, and the defaults are used: it is never lost, and never stops the game.
 #pragma once
 
 #include <array>
@@ -21,6 +21,9 @@ struct PartyChoices {
     std::array<std::string, kPlayers> names{};  // UTF-8, per seat; empty: none
     KeyPairs pairs = default_key_pairs();
     bool muted = false;
+    int window_width = 0;  // the window's size while not full screen; 0 x 0: none known
+    int window_height = 0;
+    bool full_screen = false;
 };
 
 // $XDG_CONFIG_HOME/tarvelix when XDG_CONFIG_HOME is absolute, else $HOME/.config/tarvelix when

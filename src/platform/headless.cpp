@@ -305,6 +305,13 @@ void show_status(const char* text) {
 // Pictures are shown at once: there is no display to wait for.
 void set_vsync(bool) {}
 
+// No window: nothing to place.
+WindowPlacement window_placement() {
+    return {};
+}
+
+void set_window_placement(const WindowPlacement&) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (count > 0 && !tarvelix::headless::g_fast_forward)
         tarvelix::headless::g_sounds_waiting.emplace_back(samples, samples + count);

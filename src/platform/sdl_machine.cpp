@@ -438,6 +438,15 @@ void set_vsync(bool on) {
     set_window_vsync(on);
 }
 
+WindowPlacement window_placement() {
+    const Placement placement = sdl_machine::window_placement();
+    return {placement.size.width, placement.size.height, placement.full_screen};
+}
+
+void set_window_placement(const WindowPlacement& placement) {
+    sdl_machine::set_window_placement({{placement.width, placement.height}, placement.full_screen});
+}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (!g_fast_forward) queue_sound(samples, count);
 }

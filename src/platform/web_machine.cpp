@@ -538,6 +538,13 @@ void show_status(const char* text) {
 // The browser shows the canvas at the display's refreshes whatever is asked.
 void set_vsync(bool) {}
 
+// The page lays the picture out itself: no window of the machine's own.
+WindowPlacement window_placement() {
+    return {};
+}
+
+void set_window_placement(const WindowPlacement&) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (!g_fast_forward) sample_mixer::mix_in(&g_sound_queued, samples, count);
 }

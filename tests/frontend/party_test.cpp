@@ -179,6 +179,9 @@ PartyChoices sample_choices() {
     choices.names[5] = "J\xC3\xB6rg Q";
     choices.pairs[5].left = {0x1A, 134};
     choices.muted = true;
+    choices.window_width = 1280;
+    choices.window_height = 800;
+    choices.full_screen = true;
     return choices;
 }
 
@@ -187,6 +190,9 @@ void expect_same(const PartyChoices& a, const PartyChoices& b) {
     EXPECT_EQ(a.first_to, b.first_to);
     EXPECT_EQ(a.names, b.names);
     EXPECT_EQ(a.muted, b.muted);
+    EXPECT_EQ(a.window_width, b.window_width);
+    EXPECT_EQ(a.window_height, b.window_height);
+    EXPECT_EQ(a.full_screen, b.full_screen);
     for (int pair = 0; pair < kPlayers; ++pair) {
         EXPECT_EQ(a.pairs[pair].left.scan, b.pairs[pair].left.scan) << pair;
         EXPECT_EQ(a.pairs[pair].left.character, b.pairs[pair].left.character) << pair;
@@ -238,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedText{"first_to", "version 1\nfirst-to 4\n",
                     "line 2: first-to is not one the lobby offers: '4'"},
         DamagedText{"muted", "version 1\nmuted maybe\n", "line 2: muted is yes or no, not 'maybe'"},
+        DamagedText{"window", "version 1\nwindow 0x600\n",
+                    "line 2: window is WIDTHxHEIGHT, not '0x600'"},
+        DamagedText{"full_screen", "version 1\nfull-screen 1\n",
+                    "line 2: full-screen is yes or no, not '1'"},
         DamagedText{"two_values", "version 1\nmode 1 2\n", "line 2: mode takes one value"},
         DamagedText{"unknown", "version 1\ncolour red\n", "line 2: unknown setting 'colour'"},
         DamagedText{"seat", "version 1\nname 9 Ann\n", "line 2: no seat 9"},

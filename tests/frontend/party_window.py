@@ -10,7 +10,8 @@ with Escape twice; Escape goes back to the lobby and Escape ends the program. Th
     replays: the first to its winner (2 points, as printed), the second to the picture the
     window showed when it was left (its F12 screenshot);
   - the k typed in the second match went in as worm 1's q;
-  - the lobby's choices are remembered in $XDG_CONFIG_HOME/tarvelix/settings.
+  - the window opens at the size its settings remember, and the lobby's choices are
+    remembered in $XDG_CONFIG_HOME/tarvelix/settings.
 
 Usage: party_window.py --tarvelix PROGRAM --headless PROGRAM --data DIR [--captures DIR]
 With --captures, Shift+F12 pictures of the lobby (in 640 x 400 and 1024 x 768) and of the
@@ -125,6 +126,9 @@ def keep_capture(path, name):
 
 def play(directory):
     config = os.path.join(directory, "config")
+    os.makedirs(os.path.join(config, "tarvelix"))
+    with open(os.path.join(config, "tarvelix", "settings"), "w") as remembered:
+        remembered.write("version 1\nwindow 800x500\n")
     recording = os.path.join(directory, "party.keys")
     with e2e.Desktop() as desktop:
         env = dict(desktop.env, XDG_CONFIG_HOME=config, TARVELIX_DATA=ARGS.data)
@@ -133,6 +137,9 @@ def play(directory):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             window = find_window(desktop)
+            geometry = desktop.run("xdotool", "getwindowgeometry", window).stdout
+            check("Geometry: 800x500" in geometry,
+                  "the window does not open at its remembered size: " + geometry)
             desktop.run("xdotool", "windowactivate", "--sync", window)
             time.sleep(0.5)
             hold(desktop, "k", "l")
@@ -214,7 +221,8 @@ def main():
         check(open(shot, "rb").read() == open(left_picture, "rb").read(),
               "the second match's last picture differs from its replay's frame %d" % final_frame)
         settings = open(os.path.join(directory, "config", "tarvelix", "settings")).read()
-        check("first-to 2\n" in settings and "name 3 cy\n" in settings,
+        check("first-to 2\n" in settings and "name 3 cy\n" in settings and
+              "window 800x500\n" in settings and "full-screen no\n" in settings,
               "the lobby's choices are not remembered:\n" + settings)
     print("passed")
     return 0
