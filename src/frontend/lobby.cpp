@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint8_t kEscapeScan = 0x01;
 constexpr std::uint8_t kBackspaceScan = 0x0E;
 constexpr std::uint8_t kTabScan = 0x0F;
+constexpr std::uint8_t kPScan = 0x19;  // the pause's
 constexpr std::uint8_t kEnterScan = 0x1C;
 constexpr std::uint8_t kSpaceScan = 0x39;
 constexpr std::uint8_t kF2Scan = 0x3C;
@@ -173,7 +174,7 @@ void type_name(Lobby* lobby, const LobbyKey& key) {
 bool may_steer(const LobbyKey& key) {
     if (!has_character(key)) return false;
     for (const std::uint8_t scan :
-         {kEscapeScan, kBackspaceScan, kTabScan, kEnterScan, kSpaceScan}) {
+         {kEscapeScan, kBackspaceScan, kTabScan, kEnterScan, kSpaceScan, kPScan}) {
         if (key.scan == scan) return false;
     }
     return true;

@@ -303,6 +303,10 @@ void match_overlay_stop() {
     hooks::keep_picture(false);
 }
 
+bool match_decided() {
+    return g_overlay.over || g_overlay.hold == Hold::kWinner;
+}
+
 void match_overlay_ask_leave(bool asking) {
     g_overlay.asking = asking;
     show();

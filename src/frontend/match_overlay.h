@@ -57,6 +57,9 @@ bool match_overlay_key(std::uint8_t character, std::uint8_t scan);
 // game's moments no longer heard.
 void match_overlay_stop();
 
+// Whether the match has its winner (its winner's screen is on show) or its end is asked for.
+bool match_decided();
+
 // Escape's question, "leave the match?", shown over the picture or taken away.
 void match_overlay_ask_leave(bool asking);
 

@@ -344,9 +344,12 @@ int seat_of_controller(int controller) {
 void on_pad_button(const hooks::Event& event) {
     const bool start = event.button == hooks::Button::kStart;
     const int seat = seat_of_controller(event.controller);
-    if (seat >= 0 &&
-        (event.button == hooks::Button::kDpadLeft || event.button == hooks::Button::kDpadRight)) {
-        g_party.pad_held[seat][event.button == hooks::Button::kDpadRight] = event.down;
+    const bool side =
+        event.button == hooks::Button::kDpadLeft || event.button == hooks::Button::kDpadRight;
+    // The d-pad shows what is held, and seats nobody.
+    if (side) {
+        if (seat >= 0)
+            g_party.pad_held[seat][event.button == hooks::Button::kDpadRight] = event.down;
         return;
     }
     if (!event.down) return;

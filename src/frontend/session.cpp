@@ -104,10 +104,20 @@ bool steers_a_worm_in_play(std::uint8_t character) {
     return false;
 }
 
+// Whether the key steers a seat of a party (its place is one of the seats' keys).
+bool steers_a_seat(std::uint8_t scan) {
+    for (const KeyTranslation& key : g_session.translation) {
+        if (key.scan == scan) return true;
+    }
+    return false;
+}
+
 // M mutes and unmutes while no worm in play steers with it; F9 always does.
 bool is_mute_key(const hooks::Event& event) {
     if (event.scan == kF9Scan) return true;
-    return event.scan == kMScan && !steers_a_worm_in_play(event.character);
+    if (event.scan != kMScan) return false;
+    if (!g_session.translation.empty()) return !steers_a_seat(event.scan);
+    return !steers_a_worm_in_play(event.character);
 }
 
 std::string file_name_of(const std::string& path) {
@@ -259,6 +269,11 @@ bool on_key(const hooks::Event& event) {
     if (is_escape(event)) {
         if (!g_session.settings.party) {
             hooks::request_end();
+            return false;
+        }
+        // The match is decided: nothing is left to ask about.
+        if (match_decided()) {
+            end_match();
             return false;
         }
         g_session.asking = true;

@@ -112,6 +112,8 @@ TEST(Lobby, NewKeysAreRefusedWhenTakenOrNotForSteering) {
     EXPECT_EQ(lobby.message, "that key is taken");
     press(&lobby, kEnter, 13);
     EXPECT_EQ(lobby.message, "that key cannot steer");
+    press(&lobby, 0x19, 'p');  // the pause's
+    EXPECT_EQ(lobby.message, "that key cannot steer");
     press(&lobby, kW, 'w');  // its own right key may become its left one, once free
     EXPECT_EQ(lobby.message, "that key is taken");
     press(&lobby, kBracket, 134);
