@@ -117,6 +117,7 @@ void read_remembered_choices() {
     lobby.names = loaded.choices.names;
     lobby.pairs = loaded.choices.pairs;
     set_muted(loaded.choices.muted);
+    refresh_status();
     g_party.window = {loaded.choices.window_width, loaded.choices.window_height,
                       loaded.choices.full_screen};
     hooks::set_window_placement(g_party.window);
@@ -187,7 +188,6 @@ void show_lobby() {
     g_party.pad_held = {};
     set_lobby_mode();
     name_plain_keys();
-    hooks::show_status("");
     draw_lobby_now();
 }
 
@@ -306,6 +306,7 @@ bool machine_ends() {
 void on_lobby_key(const hooks::Event& event) {
     if (event.scan == kF9Scan) {
         if (!event.repeat) set_muted(!muted());
+        refresh_status();
         return;
     }
     const LobbyRequest request =

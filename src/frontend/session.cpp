@@ -318,7 +318,8 @@ bool idle() {
 }
 
 bool on_event(const hooks::Event& event) {
-    if (idle()) {
+    // A screenshot is confirmed in the title whatever is on show.
+    if (idle() && event.kind != hooks::EventKind::kScreenshotSaved) {
         if (g_session.idle.on_event != nullptr) g_session.idle.on_event(event);
         return false;
     }
@@ -345,9 +346,16 @@ bool on_event(const hooks::Event& event) {
     return false;
 }
 
+void count_down_message() {
+    if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
+    g_session.message.clear();
+    update_status();
+}
+
 void on_tick() {
     if (idle()) {
         if (g_session.idle.on_tick != nullptr) g_session.idle.on_tick();
+        count_down_message();
         return;
     }
     deliver_steering_keys_plain();
@@ -358,9 +366,7 @@ void on_tick() {
         network_tick();
         update_status();
     }
-    if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
-    g_session.message.clear();
-    update_status();
+    count_down_message();
 }
 
 // The session's frame count follows a game put back in time.
@@ -524,6 +530,10 @@ void plan_match(const MatchSettings& match, Recording* recording,
     g_session.settings.recording = recording;
     g_session.translation = keys;
     g_session.plain_keys = plain;
+}
+
+void refresh_status() {
+    update_status();
 }
 
 void set_idle_front_end(const hooks::FrontEnd& idle) {

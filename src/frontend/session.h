@@ -60,6 +60,9 @@ void start_session(const SessionSettings& settings);
 void plan_match(const MatchSettings& match, Recording* recording,
                 const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain);
 
+// Shows the status line anew (the mute changed while no game runs).
+void refresh_status();
+
 // Events and ticks while no game runs (the lobby's), passed on by the session's own.
 void set_idle_front_end(const hooks::FrontEnd& idle);
 
