@@ -312,9 +312,9 @@ bool game_ended() {
     return game::core.screen == game::Screen::kEnded;
 }
 
-// No game runs (before the first, between a party's matches): the lobby's events.
+// A party's game is not running (before the first match, between two): the lobby's events.
 bool idle() {
-    return game_ended() && !g_session.rewinding;
+    return g_session.settings.party && game_ended() && !g_session.rewinding;
 }
 
 bool on_event(const hooks::Event& event) {
