@@ -471,6 +471,8 @@ void play_party(const PartySettings& settings) {
     session.party = true;
     session.match.font = settings.font;
     start_session(session);
+    // The lobby and the standings follow a match in its window.
+    hooks::keep_window(true);
     hooks::FrontEnd idle;
     idle.on_event = [](const hooks::Event& event) {
         on_idle_event(event);

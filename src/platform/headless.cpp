@@ -312,6 +312,8 @@ WindowPlacement window_placement() {
 
 void set_window_placement(const WindowPlacement&) {}
 
+void keep_window(bool) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (count > 0 && !tarvelix::headless::g_fast_forward)
         tarvelix::headless::g_sounds_waiting.emplace_back(samples, samples + count);

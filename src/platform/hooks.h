@@ -167,6 +167,12 @@ WindowPlacement window_placement();
 // window of its own.
 void set_window_placement(const WindowPlacement& placement);
 
+// Whether the window stays open when the program goes back to the text screen, for a front
+// end that plays on after a game ends: its next screen comes in the same window, which keeps
+// its place, size and focus. Off until asked for; nothing where the machine has no window
+// of its own.
+void keep_window(bool keep);
+
 // Sound: one channel of signed 16-bit samples, kSampleRate a second.
 constexpr int kSampleRate = 22050;
 

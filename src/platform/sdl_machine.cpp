@@ -50,6 +50,7 @@ bool g_picture_shown = false;
 bool g_held = false;
 bool g_keep_picture = false;
 bool g_fast_forward = false;
+bool g_keep_window = false;  // the text mode leaves the window open
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -308,7 +309,7 @@ std::uint8_t* video_window() {
 
 void vga_set_mode(std::uint8_t mode) {
     if (mode != kTextMode) return;
-    close_picture_window();
+    if (!g_keep_window) close_picture_window();
     g_picture_shown = false;
     pc::set_text_mode();
 }
@@ -436,6 +437,10 @@ void show_status(const char* text) {
 
 void set_vsync(bool on) {
     set_window_vsync(on);
+}
+
+void keep_window(bool keep) {
+    g_keep_window = keep;
 }
 
 WindowPlacement window_placement() {

@@ -545,6 +545,9 @@ WindowPlacement window_placement() {
 
 void set_window_placement(const WindowPlacement&) {}
 
+// The page shows the game's end itself, and the next picture where the last one was.
+void keep_window(bool) {}
+
 void play_sound(const std::int16_t* samples, int count) {
     if (!g_fast_forward) sample_mixer::mix_in(&g_sound_queued, samples, count);
 }

@@ -13,18 +13,17 @@ with Escape twice; Escape goes back to the lobby and Escape ends the program. Th
   - the window opens at the size its settings remember, and the lobby's choices are
     remembered in $XDG_CONFIG_HOME/tarvelix/settings.
 
-Usage: party_window.py --tarvelix PROGRAM --headless PROGRAM --data DIR [--captures DIR]
-With --captures, Shift+F12 pictures of the lobby (in 640 x 400 and 1024 x 768) and of the
-standings are copied there. Exits 77 (skipped) when a tool it needs is missing, and fails
+Usage: party_window.py --tarvelix PROGRAM --headless PROGRAM --data DIR
+Exits 77 (skipped) when a tool it needs is missing, and fails
 naming it under CI.
 """
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl"))
@@ -118,10 +117,36 @@ def points_at_end(directory, recording):
     return {int(r[1]): int(r[column]) for r in rows if r[0] == last_frame}
 
 
-def keep_capture(path, name):
-    if ARGS.captures:
-        os.makedirs(ARGS.captures, exist_ok=True)
-        shutil.copy(path, os.path.join(ARGS.captures, name))
+class Output:
+    """The game's standard output as it comes, read on a thread of its own."""
+
+    def __init__(self, stream):
+        self.text = ""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self.read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def read(self, stream):
+        for line in stream:
+            with self.lock:
+                self.text += line
+
+    def wait_for_reports(self, count, timeout):
+        """Waits until count reports are printed: the count-th match has ended."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.lock:
+                if self.text.count(REPORT_END) >= count:
+                    return
+            check(time.monotonic() < deadline, "no report %d within %d s" % (count, timeout))
+            time.sleep(0.1)
+
+
+def wait_for_file(path, timeout):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        check(time.monotonic() < deadline, path + " was not made within %d s" % timeout)
+        time.sleep(0.05)
 
 
 def play(directory):
@@ -135,6 +160,7 @@ def play(directory):
         game = subprocess.Popen([ARGS.tarvelix, "--record", recording, "--names", "Ann,Bob"],
                                 cwd=directory, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        output = Output(game.stdout)
         try:
             window = find_window(desktop)
             geometry = desktop.run("xdotool", "getwindowgeometry", window).stdout
@@ -148,21 +174,13 @@ def play(directory):
             # Seat 3 named in the lobby; the match made first to 2 (from 5: 3, then 2).
             key(desktop, "Down", "Down", "Down", "Down", "F2", "c", "y", "Return")
             key(desktop, "Up", "Up", "Up", "Left", "Left")
-            if ARGS.captures:
-                keep_capture(screenshot(desktop, directory, "shift+F12"), "lobby-640x400.png")
-                key(desktop, "Up", "Left")
-                time.sleep(0.5)
-                keep_capture(screenshot(desktop, directory, "shift+F12"), "lobby-1024x768.png")
-                key(desktop, "Right")
-                time.sleep(0.5)
-                key(desktop, "Down")
             key(desktop, "Return")
-            first = wait_for_end_of(recording, 120)
-            time.sleep(1.5)
-            if ARGS.captures:
-                keep_capture(screenshot(desktop, directory, "shift+F12"), "standings.png")
+            output.wait_for_reports(1, 150)
+            first = wait_for_end_of(recording, 10)
+            time.sleep(0.5)  # the standings
             key(desktop, "Return")  # again
             second_recording = os.path.join(directory, "party-2.keys")
+            wait_for_file(second_recording, 10)
             time.sleep(2.0 + 1.5 + 1.0)  # the title screen, the countdown, a second of play
             key(desktop, "k")
             time.sleep(0.5)
@@ -172,16 +190,23 @@ def play(directory):
             key(desktop, "Escape")
             time.sleep(0.3)
             key(desktop, "Escape")
-            second = wait_for_end_of(second_recording, 20)
+            output.wait_for_reports(2, 20)
+            second = wait_for_end_of(second_recording, 10)
             time.sleep(0.5)
             key(desktop, "Escape")  # back to the lobby
             time.sleep(0.5)
             key(desktop, "Escape")  # the end
-            out, err = game.communicate(timeout=20)
-        finally:
-            if game.poll() is None:
+            game.wait(20)
+            output.thread.join(5)
+            out, err = output.text, game.stderr.read()
+        except Failure as failure:
+            running = game.poll() is None
+            if running:
                 game.kill()
-                game.wait()
+            game.wait()
+            raise Failure("%s; the game %s; its output:\n%s\nits standard error:\n%s" %
+                          (failure, "ran on" if running else "had ended", output.text,
+                           game.stderr.read()))
     check(game.returncode == 0, "exit status %d, stderr:\n%s" % (game.returncode, err))
     return out, err, first, second, left_picture
 
@@ -233,7 +258,6 @@ if __name__ == "__main__":
     parser.add_argument("--tarvelix", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--data", required=True)
-    parser.add_argument("--captures")
     ARGS = parser.parse_args()
     try:
         sys.exit(main())
