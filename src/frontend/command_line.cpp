@@ -11,6 +11,7 @@ namespace frontend {
 
 const char* const kUsage =
     "Usage: tarvelix [MP] [OPTIONS]\n"
+    "  Without MP a lobby opens: players join by holding both of their keys.\n"
     "  M  display mode: 0 = 640 x 400 (default), 1 = 640 x 480, 2 = 800 x 600,\n"
     "     3 = 1024 x 768\n"
     "  P  number of worms, 2 to 8 (default 2)\n"
@@ -27,6 +28,8 @@ const char* const kUsage =
     "  --vsync on|off         show the pictures at the display's refreshes, so that they\n"
     "                         never tear, the game keeping its own 70 frames a second\n"
     "                         (default on; off shows each picture as it is due)\n"
+    "  --names A,B,...        the worms' names (worm 1's first), up to 12 characters each,\n"
+    "                         shown by the overlay and in the standings\n"
     "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
     "                         controllers, recordings, overlay, match, vsync or data search\n"
     "\n"
@@ -84,7 +87,7 @@ constexpr OptionName kOptionNames[] = {
     {"--local-players", Kind::kValue}, {"--input-delay", Kind::kValue},
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
-    {"--lockstep", Kind::kFlag},
+    {"--lockstep", Kind::kFlag},       {"--names", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five
@@ -115,6 +118,33 @@ bool parse_bounded(const std::string& text, int largest, int* value) {
     if (number > largest) return false;
     *value = static_cast<int>(number);
     return true;
+}
+
+constexpr std::size_t kMaxNames = 8;
+constexpr int kMaxNameCharacters = 12;
+
+// A name of at most twelve characters (UTF-8), none of them a control character.
+bool valid_name(const std::string& name) {
+    int characters = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ' ' || byte == 127) return false;
+        if ((byte & 0xC0) != 0x80) ++characters;
+    }
+    return characters <= kMaxNameCharacters;
+}
+
+bool parse_names(const std::string& text, std::vector<std::string>* names) {
+    names->clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string name = text.substr(start, comma - start);
+        if (!valid_name(name) || names->size() == kMaxNames) return false;
+        names->push_back(name);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
 }
 
 bool parse_repeat(const std::string& text, Options* options) {
@@ -158,6 +188,12 @@ struct Parser {
             if (parse_bounded(value, kMaxFirstTo, &options->first_to) && options->first_to >= 1)
                 return true;
             return fail("--first-to takes a number of points, 1 to 9999, not '" + value + "'");
+        }
+        if (name == "--names") {
+            if (parse_names(value, &options->names)) return true;
+            return fail(
+                "--names takes up to 8 names apart by commas, each of up to 12 characters, not '" +
+                value + "'");
         }
         if (value.empty()) return fail(name + " needs a file name");
         (name == "--record" ? options->record_file : options->replay_file) = value;
@@ -244,7 +280,8 @@ struct Parser {
         const bool replaying = !options->replay_file.empty();
         if (recording && replaying) return fail("--record and --replay cannot be used together");
         if (options->classic) {
-            for (const char* name : {"--record", "--replay", "--repeat", "--first-to", "--vsync"}) {
+            for (const char* name :
+                 {"--record", "--replay", "--repeat", "--first-to", "--vsync", "--names"}) {
                 for (const std::string& earlier : seen) {
                     if (earlier == name)
                         return fail(std::string(name) + " cannot be used with --classic");

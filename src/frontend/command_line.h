@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "netplay/netplay_options.h"
 
@@ -27,14 +28,15 @@ struct Options : netplay::NetplayOptions {
     std::string replay_file;    // empty: no replay
     int repeat_delay_ms = kDefaultRepeatDelayMs;
     int repeat_period_frames = kDefaultRepeatPeriodFrames;
-    int first_to = 0;   // 0: no match
+    int first_to = 0;                // 0: no match
+    std::vector<std::string> names;  // --names: worm 1's, worm 2's, ...; an empty one: none
     bool vsync = true;  // pictures shown at the display's refreshes, where the window can
     bool help = false;
     bool version = false;
 };
 
 // Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]
-// [--first-to N] [--vsync on|off]
+// [--first-to N] [--names A,B,...] [--vsync on|off]
 // [--host [PORT] | --join HOST[:PORT] | --watch HOST[:PORT]] [--worms LIST]
 // [--local-players K] [--input-delay D] [--password-file FILE] [--help] [--version],
 // options before or after ARG; "--" ends the options, so that an ARG starting with '-' can

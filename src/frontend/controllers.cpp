@@ -146,6 +146,16 @@ ControllerRequest controller_event(const hooks::Event& event, int worms_in_play)
     return ControllerRequest::kNone;
 }
 
+void seat_controller(int controller, int worm) {
+    Seat* seat = find_seat(controller);
+    if (seat == nullptr) {
+        g_seats.push_back({controller, worm});
+        return;
+    }
+    release(seat);
+    seat->worm = worm;
+}
+
 int controller_worm(int controller) {
     const Seat* seat = find_seat(controller);
     return seat != nullptr ? seat->worm : -1;

@@ -20,6 +20,10 @@ enum class ControllerRequest { kNone, kTogglePause };
 // and the stick. worms_in_play is how many worms take part (worms 0 to worms_in_play - 1).
 ControllerRequest controller_event(const hooks::Event& event, int worms_in_play);
 
+// Puts the controller with this id on the worm (-1: none), as the lobby seated it, whether or
+// not it was known before; what it held is let go.
+void seat_controller(int controller, int worm);
+
 // The worm the controller with this id steers, -1 when none.
 int controller_worm(int controller);
 

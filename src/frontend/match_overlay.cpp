@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "files/png_pictures.h"
+#include "files/shown_text.h"
 #include "frontend/controllers.h"
 #include "frontend/match_events.h"
 #include "frontend/sound.h"
@@ -38,6 +39,8 @@ struct MatchOverlay {
     OverlayScene scene;
     hooks::OverlayArea shown_area;
     bool shown = false;
+    bool over = false;    // the match's end is asked for
+    bool asking = false;  // Escape's question is on show
 };
 
 MatchOverlay g_overlay;
@@ -72,9 +75,14 @@ std::vector<WormView> worm_views() {
         WormView worm;
         worm.number = n;
         worm.colour = g_overlay.colours[n];
+        const WormLabels& labels = g_overlay.settings.worms[n];
+        worm.name = labels.name;
         if (worm_taken(n)) {
             worm.left = kControllerSign;
             worm.right = "";
+        } else if (!labels.left.empty()) {
+            worm.left = labels.left;
+            worm.right = labels.right;
         } else {
             worm.left = label_of(pkey[n].l);
             worm.right = label_of(pkey[n].r);
@@ -125,6 +133,7 @@ void build_scene() {
     scene.paused = g_overlay.paused;
     scene.start_resumes = any_worm_taken();
     scene.notice = g_overlay.notice;
+    scene.asking_to_leave = g_overlay.asking;
 }
 
 // Draws the scene and hands it to the machine; nothing at all while nothing is to be shown
@@ -133,7 +142,7 @@ void show() {
     build_scene();
     const hooks::OverlayArea area = hooks::overlay_area();
     const bool empty = g_overlay.scene.screen == OverlayScreen::kNone && !g_overlay.scene.paused &&
-                       g_overlay.scene.notice.empty();
+                       g_overlay.scene.notice.empty() && !g_overlay.scene.asking_to_leave;
     if (empty) {
         if (g_overlay.shown) hooks::show_overlay(nullptr, 0, 0);
         g_overlay.shown = false;
@@ -177,7 +186,16 @@ int match_winner() {
     return best >= 0 && alone && view.points[best] >= g_overlay.settings.first_to ? best : -1;
 }
 
+void end_match() {
+    if (g_overlay.settings.end_match != nullptr) {
+        g_overlay.settings.end_match();
+    } else {
+        hooks::request_end();
+    }
+}
+
 void on_moment(const Moment& moment) {
+    if (g_overlay.over) return;
     switch (moment.kind) {
         case MomentKind::kRoundBegins:
             read_colours();
@@ -210,7 +228,7 @@ void hold_ran_out() {
     }
     if (g_overlay.hold == Hold::kCountdown) play_effect(Effect::kCountdownEnd);
     if (g_overlay.hold == Hold::kWinner) {
-        hooks::request_end();
+        end_match();
         return;
     }
     // The score screen comes with the next picture: the scoreboard is ready for it, and
@@ -251,7 +269,7 @@ void match_overlay_tick(bool paused) {
     }
     // A window of another size gets the layer drawn anew for it.
     if (g_overlay.shown && !same_area(hooks::overlay_area(), g_overlay.shown_area)) show();
-    if (paused || g_overlay.hold == Hold::kNone) return;
+    if (paused || g_overlay.hold == Hold::kNone || g_overlay.over) return;
     const int step_before = g_overlay.scene.countdown;
     if (--g_overlay.ticks_left <= 0) {
         hold_ran_out();
@@ -291,7 +309,7 @@ bool match_overlay_key(std::uint8_t character, std::uint8_t scan) {
             }
             return false;
         case Hold::kWinner:
-            hooks::request_end();
+            end_match();
             return true;
     }
     return false;
@@ -309,12 +327,34 @@ bool take_score_screen_skip() {
     return skip;
 }
 
+void match_overlay_stop() {
+    g_overlay.over = true;
+    hooks::keep_picture(false);
+}
+
+bool match_decided() {
+    return g_overlay.over || g_overlay.hold == Hold::kWinner;
+}
+
+void match_overlay_ask_leave(bool asking) {
+    g_overlay.asking = asking;
+    show();
+}
+
 bool match_overlay_holding() {
     return g_overlay.hold != Hold::kNone;
 }
 
 const OverlayScene& overlay_scene() {
     return g_overlay.scene;
+}
+
+OverlayScene standings_scene() {
+    build_scene();
+    OverlayScene scene = g_overlay.scene;
+    scene.screen = OverlayScreen::kWinner;
+    scene.paused = scene.asking_to_leave = false;
+    return scene;
 }
 
 std::string final_standings() {
@@ -324,9 +364,10 @@ std::string final_standings() {
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const WormView& worm = worms[order[rank]];
         const std::string keys = worm.left + (worm.right.empty() ? "" : " " + worm.right);
-        lines += std::to_string(rank + 1) + ". worm " + std::to_string(worm.number + 1) + " (" +
-                 keys + "): " + std::to_string(worm.points) +
-                 (worm.points == 1 ? " point" : " points") +
+        const std::string name = worm.name.empty() ? "" : files::shown_text(worm.name) + ", ";
+        lines += std::to_string(rank + 1) + ". " + name + "worm " +
+                 std::to_string(worm.number + 1) + " (" + keys +
+                 "): " + std::to_string(worm.points) + (worm.points == 1 ? " point" : " points") +
                  (worm.number == g_overlay.winner ? ", winner" : "") + "\n";
     }
     return lines;

@@ -6,9 +6,11 @@
 // (match_events.h) and holds the machine with the hold that keeps the picture on show.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "frontend/overlay_drawing.h"
+#include "game/worm.h"
 
 namespace frontend {
 
@@ -19,8 +21,20 @@ constexpr int kRoundEndTicks = 70;           // one second
 constexpr int kScoreScreenExtraTicks = 140;  // beyond the game's own second
 constexpr int kWinnerTicks = 10 * 70;
 
+// A worm as the players know it: its name, and the labels of the keys that steer it; empty
+// labels: those of the game's key table (or the controller's sign).
+struct WormLabels {
+    std::string name;
+    std::string left;
+    std::string right;
+};
+
 struct MatchSettings {
     int first_to = 0;  // 0: no match, the game goes on as ever
+    std::array<WormLabels, kPlayers> worms{};
+    // The match's end, after its winner's screen: as Escape ends the game (null: the
+    // machine's end).
+    void (*end_match)() = nullptr;
     OverlayFont font;  // empty: the overlay draws no text
     // false: the overlay draws, but holds no picture (across machines, where one machine's
     // hold would stop every machine)
@@ -48,13 +62,28 @@ void set_overlay_notice(const std::string& notice);
 // at once, the rest of the game's own second too; the question clears it.
 bool take_score_screen_skip();
 
+// The match is over (its end asked for): every hold let go, the scene kept as it is, and the
+// game's moments no longer heard.
+void match_overlay_stop();
+
+// Whether the match has its winner (its winner's screen is on show) or its end is asked for.
+bool match_decided();
+
+// Escape's question, "leave the match?", shown over the picture or taken away.
+void match_overlay_ask_leave(bool asking);
+
 // Whether the overlay holds the machine now.
 bool match_overlay_holding();
 
 // The scene the overlay shows now.
 const OverlayScene& overlay_scene();
 
-// The final standings, one line a worm in play, ranked ("1. worm 2 (Z X): 3 points").
+// The winner's screen as the match stands now, with its final standings: what follows a
+// party's match.
+OverlayScene standings_scene();
+
+// The final standings, one line a worm in play, ranked ("1. worm 2 (Z X): 3 points"; with a
+// name, "1. Anna, worm 2 (Z X): 3 points").
 std::string final_standings();
 
 // Back to before start_match_overlay (for tests).

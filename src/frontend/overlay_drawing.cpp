@@ -109,6 +109,7 @@ struct Layer {
 };
 
 std::string worm_name(const WormView& worm) {
+    if (!worm.name.empty()) return to_code_page(worm.name);
     return "WORM " + std::to_string(worm.number + 1);
 }
 
@@ -396,6 +397,13 @@ void draw_notice(Layer& layer, const OverlayScene& scene) {
     layer.label(layer.area.picture_x + layer.cell(), y, to_code_page(scene.notice), kWhite);
 }
 
+void draw_leave_question(Layer& layer) {
+    const int centre_x = layer.area.picture_x + layer.area.picture_width / 2;
+    const int bottom = layer.area.picture_y + layer.area.picture_height - 3 * layer.cell();
+    layer.centred_label(centre_x, bottom - layer.label_height(), "LEAVE THE MATCH?", kWhite);
+    layer.centred_label(centre_x, bottom, "ESCAPE LEAVES, ANY OTHER KEY PLAYS ON", kWhite);
+}
+
 }  // namespace
 
 std::vector<int> ranking(const std::vector<WormView>& worms) {
@@ -455,7 +463,11 @@ std::vector<std::uint8_t> draw_overlay(const OverlayScene& scene, const hooks::O
             draw_winner(layer, scene);
             break;
     }
-    if (scene.paused) draw_pause(layer, scene);
+    if (scene.asking_to_leave) {
+        draw_leave_question(layer);
+    } else if (scene.paused) {
+        draw_pause(layer, scene);
+    }
     if (!scene.notice.empty()) draw_notice(layer, scene);
     return std::move(layer.pixels);
 }

@@ -33,6 +33,7 @@ struct Rgb {
 // One worm in play as the overlay shows it.
 struct WormView {
     int number = 0;    // 0 to 7: shown as "worm number + 1"
+    std::string name;  // the player's name (UTF-8), shown instead where given
     Rgb colour;        // its colour as the game's palette gives it
     std::string left;  // its keys' labels as UTF-8 (a controller sign for a gamepad)
     std::string right;
@@ -50,15 +51,16 @@ struct OverlayScene {
     OverlayScreen screen = OverlayScreen::kNone;
     int picture_width = 0;  // the game's picture in its own pixels
     int picture_height = 0;
-    std::vector<WormView> worms;  // the worms in play, in worm order
-    int countdown = 0;            // kCountdown: the number shown
-    int survivor = -1;            // kRoundEnd: the worm left alive, -1 for none
-    int last_crash = -1;          // kRoundEnd: the crash that ended the round
-    int first_to = 0;             // the points that win the match; 0: no match
-    int winner = -1;              // kWinner
-    bool paused = false;          // a "PAUSED" banner over whatever else is shown
-    bool start_resumes = false;   // a controller steers: the banner names its Start too
-    std::string notice;           // a passing message (a screenshot saved), empty for none
+    std::vector<WormView> worms;   // the worms in play, in worm order
+    int countdown = 0;             // kCountdown: the number shown
+    int survivor = -1;             // kRoundEnd: the worm left alive, -1 for none
+    int last_crash = -1;           // kRoundEnd: the crash that ended the round
+    int first_to = 0;              // the points that win the match; 0: no match
+    int winner = -1;               // kWinner
+    bool paused = false;           // a "PAUSED" banner over whatever else is shown
+    bool start_resumes = false;    // a controller steers: the banner names its Start too
+    bool asking_to_leave = false;  // Escape's question instead of the pause's banner
+    std::string notice;            // a passing message (a screenshot saved), empty for none
 };
 
 // The game's font: 224 records of 9 bytes for codes 32 to 255 (a byte not drawn, then rows

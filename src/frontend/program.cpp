@@ -17,11 +17,14 @@
 #include "frontend/argument_note.h"
 #include "frontend/command_line.h"
 #include "frontend/data_folder.h"
+#include "frontend/lobby_drawing.h"
 #include "frontend/network_game.h"
+#include "frontend/party.h"
 #include "frontend/recording.h"
 #include "frontend/replay.h"
 #include "frontend/screenshot_folder.h"
 #include "frontend/session.h"
+#include "frontend/settings_file.h"
 #include "game/start.h"
 #include "platform/hooks.h"
 #include "runner/key_script.h"
@@ -33,6 +36,9 @@ constexpr const char* kProgramName = "tarvelix";
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr const char* kFontFile = "fontcmca.dat";
 constexpr std::size_t kFontBytes = 2016;
+constexpr const char* kPaletteFile = "default.pal";
+constexpr std::size_t kPaletteBytes = 768;
+constexpr std::size_t kLargestPalette = 64 * 1024;  // the game reads the first 768 bytes
 
 Recording g_recording;
 
@@ -88,6 +94,36 @@ OverlayFont read_font() {
     std::string error;
     if (!files::read_whole_file(kFontFile, kFontBytes, &font, &error)) font.clear();
     return font;
+}
+
+// The worms' colours in the game's palette (worm n in colour n + 1), for the lobby, which
+// shows them before the game has set its palette; grey where the file cannot be read.
+std::array<Rgb, kPlayers> read_worm_colours() {
+    std::array<Rgb, kPlayers> colours;
+    colours.fill({170, 170, 170});
+    std::vector<std::uint8_t> palette;
+    std::string error;
+    if (!files::read_whole_file(kPaletteFile, kLargestPalette, &palette, &error) ||
+        palette.size() < kPaletteBytes)
+        return colours;
+    return worm_colours(palette.data());
+}
+
+// Without a game argument, across machines or a replay, the players meet in the lobby.
+bool plays_a_party(const Options& options) {
+    return !options.has_game_argument && !options.netplay() && options.replay_file.empty();
+}
+
+[[noreturn]] void play_a_party(const Options& options, const SessionSettings& session) {
+    PartySettings party;
+    party.session = session;
+    party.record_file = options.record_file;
+    party.settings_folder = settings_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    party.names = options.names;
+    party.first_to = options.first_to;
+    party.font = session.match.font;
+    party.colours = read_worm_colours();
+    play_party(party);
 }
 
 // At exit, after the game's report: the final standings, the other machines let finish, and
@@ -170,7 +206,7 @@ int run_tarvelix(int argc, const char* const* argv) {
         if (!runner::load_key_script(options.replay_file, &script, &error)) return refuse(error);
         settings.route = replay_route(script);
     }
-    if (!options.record_file.empty()) {
+    if (!options.record_file.empty() && !plays_a_party(options)) {
         const char* argument = options.has_game_argument ? options.game_argument.c_str() : nullptr;
         if (!open_recording(options.record_file, argument, &g_recording, &error))
             return refuse(error);
@@ -183,10 +219,13 @@ int run_tarvelix(int argc, const char* const* argv) {
     settings.match.first_to = options.first_to;
     settings.match.font = read_font();
     settings.match.holds = !network_game();
+    for (std::size_t worm = 0; worm < options.names.size() && worm < kPlayers; ++worm)
+        settings.match.worms[worm].name = options.names[worm];
     hooks::set_vsync(options.vsync);
     hooks::set_screenshot_folder(
         screenshot_folder(started_in, std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"))
             .c_str());
+    if (plays_a_party(options)) play_a_party(options, settings);
     start_session(settings);
     std::atexit(finish);
     play(options);

@@ -56,6 +56,11 @@ struct Session {
     std::string message;           // a passing message, such as a screenshot's name
     int message_ticks = 0;
     std::string status;
+    hooks::FrontEnd idle;  // the lobby's, while no game runs
+    std::vector<KeyTranslation> translation;
+    std::vector<std::uint8_t> plain_keys;  // named plain besides the game's own keys
+    bool asking = false;                   // Escape in a party's match: the question is on show
+    bool ending = false;                   // the front end ends the match: Escape at the next read
 };
 
 Session g_session;
@@ -110,10 +115,20 @@ bool steers_a_worm_in_play(std::uint8_t character) {
     return false;
 }
 
+// Whether the key steers a seat of a party (its place is one of the seats' keys).
+bool steers_a_seat(std::uint8_t scan) {
+    for (const KeyTranslation& key : g_session.translation) {
+        if (key.scan == scan) return true;
+    }
+    return false;
+}
+
 // M mutes and unmutes while no worm in play steers with it; F9 always does.
 bool is_mute_key(const hooks::Event& event) {
     if (event.scan == kF9Scan) return true;
-    return event.scan == kMScan && !steers_a_worm_in_play(event.character);
+    if (event.scan != kMScan) return false;
+    if (!g_session.translation.empty()) return !steers_a_seat(event.scan);
+    return !steers_a_worm_in_play(event.character);
 }
 
 std::string file_name_of(const std::string& path) {
@@ -125,7 +140,7 @@ std::string file_name_of(const std::string& path) {
 // has loaded the table, just before its first frame.
 void deliver_steering_keys_plain() {
     if (g_session.plain_keys_set || pkey[0].l == 0) return;
-    std::vector<std::uint8_t> keys;
+    std::vector<std::uint8_t> keys = g_session.plain_keys;
     for (const keytable& pair : pkey) {
         keys.push_back(pair.l);
         keys.push_back(pair.r);
@@ -168,6 +183,7 @@ void on_key_read() {
     const long frame = ++g_session.frames;
     sound_frame();
     if (g_session.settings.route.frame_keys != nullptr) g_session.settings.route.frame_keys(frame);
+    if (g_session.ending) hooks::type_key(kEscapeCode, kEscapeScan);
     if (network_game()) {
         network_key_read(frame);
         update_status();
@@ -199,6 +215,50 @@ bool is_timeline_key(const hooks::Event& event) {
     return true;
 }
 
+// The match ends as Escape ends it, by the front end's Escape at the game's next read in a
+// party (the program goes on), by the machine's end otherwise.
+void end_match() {
+    if (!g_session.settings.party) {
+        hooks::request_end();
+        return;
+    }
+    g_session.ending = true;
+    match_overlay_stop();
+    if (g_session.paused) set_paused(false);
+}
+
+void answer_leaving(bool leave) {
+    g_session.asking = false;
+    match_overlay_ask_leave(false);
+    set_paused(false);
+    if (leave) end_match();
+}
+
+bool is_escape(const hooks::Event& event) {
+    return event.character == kEscapeCode || event.scan == kEscapeScan;
+}
+
+bool is_steering_character(std::uint8_t character) {
+    for (const keytable& pair : pkey) {
+        if (pair.l == character || pair.r == character) return true;
+    }
+    return false;
+}
+
+// A key of a party's seat goes in as its worm's own character; the game's characters typed
+// elsewhere are dropped, so that only the seated keys steer. Controllers hold the game's
+// characters themselves, without a place on the keyboard.
+bool translate_key(const hooks::Event& event) {
+    if (g_session.translation.empty() || event.scan == 0) return true;
+    for (const KeyTranslation& key : g_session.translation) {
+        if (key.scan == event.scan) {
+            hooks::type_key(key.character, event.scan);
+            return false;
+        }
+    }
+    return !is_steering_character(event.character);
+}
+
 bool on_key(const hooks::Event& event) {
     // Frames played again unseen take only their own keys; a rewind takes none.
     if (replaying_frames() || g_session.rewinding) {
@@ -212,8 +272,24 @@ bool on_key(const hooks::Event& event) {
         update_status();
         return false;
     }
-    if (event.character == kEscapeCode || event.scan == kEscapeScan) {
-        hooks::request_end();
+    if (g_session.asking) {
+        if (!event.repeat) answer_leaving(is_escape(event));
+        return false;
+    }
+    if (g_session.ending) return false;
+    if (is_escape(event)) {
+        if (!g_session.settings.party) {
+            hooks::request_end();
+            return false;
+        }
+        // The match is decided: nothing is left to ask about.
+        if (match_decided()) {
+            end_match();
+            return false;
+        }
+        g_session.asking = true;
+        set_paused(true);
+        match_overlay_ask_leave(true);
         return false;
     }
     if (event.scan == kPScan) {
@@ -228,20 +304,36 @@ bool on_key(const hooks::Event& event) {
     if (g_session.paused) return false;
     if (match_overlay_key(event.character, event.scan)) return false;
     const auto player_key = g_session.settings.route.player_key;
-    return player_key == nullptr || player_key(event.character, event.scan);
+    if (player_key != nullptr && !player_key(event.character, event.scan)) return false;
+    return translate_key(event);
 }
 
 // Across machines this machine's controllers take its own worms, by their pairs, and give
 // their keys to the network like the keyboard; they pause nothing.
 void on_controller_event(const hooks::Event& event) {
     const bool across = network_game();
-    const int worms = across ? network_local_worms() : players_start;
+    // A party seats its controllers in the lobby: one plugged in later steers nothing.
+    const int worms = across ? network_local_worms() : g_session.settings.party ? 0 : players_start;
     if (controller_event(event, worms) == ControllerRequest::kTogglePause && !across) {
         set_paused(!g_session.paused);
     }
 }
 
+bool game_ended() {
+    return game::core.screen == game::Screen::kEnded;
+}
+
+// A party's game is not running (before the first match, between two): the lobby's events.
+bool idle() {
+    return g_session.settings.party && game_ended() && !g_session.rewinding;
+}
+
 bool on_event(const hooks::Event& event) {
+    // A screenshot is confirmed in the title whatever is on show.
+    if (idle() && event.kind != hooks::EventKind::kScreenshotSaved) {
+        if (g_session.idle.on_event != nullptr) g_session.idle.on_event(event);
+        return false;
+    }
     switch (event.kind) {
         case hooks::EventKind::kKey:
             return on_key(event);
@@ -265,7 +357,19 @@ bool on_event(const hooks::Event& event) {
     return false;
 }
 
+void count_down_message() {
+    if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
+    g_session.message.clear();
+    update_status();
+    set_overlay_notice("");
+}
+
 void on_tick() {
+    if (idle()) {
+        if (g_session.idle.on_tick != nullptr) g_session.idle.on_tick();
+        count_down_message();
+        return;
+    }
     deliver_steering_keys_plain();
     if (g_session.rewinding) return;
     moments_at_tick(match_overlay_holding());
@@ -274,10 +378,7 @@ void on_tick() {
         network_tick();
         update_status();
     }
-    if (g_session.message_ticks == 0 || --g_session.message_ticks > 0) return;
-    g_session.message.clear();
-    update_status();
-    set_overlay_notice("");
+    count_down_message();
 }
 
 // The session's frame count follows a game put back in time.
@@ -345,10 +446,6 @@ void act_on_requests() {
     if (requests.rewind && !requests.load) begin_rewind();
 }
 
-bool game_ended() {
-    return game::core.screen == game::Screen::kEnded;
-}
-
 // Whether the front end has still to act at the stop the core is at: before a frame's keys
 // are read, once, and again for requests made since.
 bool stop_wants_acting() {
@@ -377,6 +474,8 @@ unsigned score_wait_step_ms() {
 // held there), then the stop's wait and the core's step; a rewind takes a step a tick.
 unsigned program_wait_ms() {
     if (g_session.rewinding) return kTickMs;
+    // An ending match passes its waits at once, to the read that takes the Escape.
+    if (g_session.ending) return 0;
     if (stop_wants_acting()) return 0;
     if (score_screen_waits_by_ticks()) return score_wait_step_ms();
     return game::wait_ms();
@@ -429,7 +528,20 @@ int program_exit_status() {
     return game::core.exit_status;
 }
 
+}  // namespace
+
 void begin_game(const char* argument) {
+    if (g_session.settings.party) {
+        reset_match_events();
+        start_match_overlay(g_session.settings.match);
+        start_sound();
+    }
+    g_session.frames = 0;
+    g_session.paused = false;
+    g_session.requests = Requests{};
+    g_session.asking = g_session.ending = false;
+    g_session.plain_keys_set = false;
+    hooks::set_held(false);
     game::start_game(argument);
     g_session.acted_at = -1;
     g_session.in_score_wait = false;
@@ -437,9 +549,41 @@ void begin_game(const char* argument) {
     timeline.recording = g_session.settings.recording;
     timeline.after_load = follow_loaded_frames;
     start_timeline(timeline);
+    update_status();
 }
 
-}  // namespace
+unsigned game_wait_ms() {
+    return program_wait_ms();
+}
+
+void game_step() {
+    program_step();
+}
+
+bool game_over() {
+    return program_ended();
+}
+
+bool game_over_asked() {
+    return g_session.ending;
+}
+
+void plan_match(const MatchSettings& match, Recording* recording,
+                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain) {
+    g_session.settings.match = match;
+    g_session.settings.match.end_match = end_match;
+    g_session.settings.recording = recording;
+    g_session.translation = keys;
+    g_session.plain_keys = plain;
+}
+
+void refresh_status() {
+    update_status();
+}
+
+void set_idle_front_end(const hooks::FrontEnd& idle) {
+    g_session.idle = idle;
+}
 
 int drive_game(const char* argument) {
     begin_game(argument);
@@ -460,13 +604,14 @@ void start_session(const SessionSettings& settings) {
     reset_sound();
     g_session.settings = settings;
     g_session.timeline = !network_game();
+    g_session.settings.match.end_match = end_match;
     hooks::FrontEnd front_end;
     front_end.on_event = on_event;
     front_end.on_tick = on_tick;
     hooks::install(front_end);
     hooks::set_key_repeat(settings.repeat_delay_frames, settings.repeat_period_frames);
     game::key_read_observer = on_key_read;
-    start_match_overlay(settings.match);
+    start_match_overlay(g_session.settings.match);
     start_sound();
     update_status();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/match_overlay.h"
 #include "frontend/recording.h"
@@ -38,11 +39,41 @@ struct SessionSettings {
     KeyRoute route;                  // the players' keys straight into the buffer by default
     Recording* recording = nullptr;  // null: no recording
     MatchSettings match;             // the overlay and the match
+    // A match begun from the lobby: Escape asks before it leaves, and the match ends by an
+    // Escape the front end types at the game's next read, so that the program goes on.
+    bool party = false;
+};
+
+// Physical keys that steer another worm than the game's key table says (the lobby's seats
+// and new keys): the key at scan goes into the buffer as the game's character. With any
+// translation set, the other keys that give a steering character are dropped.
+struct KeyTranslation {
+    std::uint8_t scan;
+    std::uint8_t character;
 };
 
 // Installs the front end on the machine and on the game's keyboard read. Called once, before
 // the game starts.
 void start_session(const SessionSettings& settings);
+
+// The next match of a party: its overlay settings, its recording (null: none) and its keys.
+void plan_match(const MatchSettings& match, Recording* recording,
+                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain);
+
+// Shows the status line anew (the mute changed while no game runs).
+void refresh_status();
+
+// Events and ticks while no game runs (the lobby's), passed on by the session's own.
+void set_idle_front_end(const hooks::FrontEnd& idle);
+
+// The game driven step by step by a program of the front end's own (the party's): started,
+// its waits, its steps, and whether it is over. game_over_asked: the front end ended it
+// (a match's end, Escape answered), not the machine (the window closed).
+void begin_game(const char* argument);
+unsigned game_wait_ms();
+void game_step();
+bool game_over();
+bool game_over_asked();
 
 // Plays the game started with argument (null: none) to its end, driving its core stop by stop:
 // at each stop before a frame's keys are read the quick save (F5), the quick load (F8) and

@@ -154,6 +154,27 @@ void show_status(const char* text);
 // at any time.
 void set_vsync(bool on);
 
+// The window's size while it is not full screen, in the desktop's units, and whether it is
+// full screen now: what a front end remembers for the next start. All 0 where the machine
+// has no window of its own, or none is open.
+struct WindowPlacement {
+    int width = 0;
+    int height = 0;
+    bool full_screen = false;
+};
+WindowPlacement window_placement();
+
+// The size (0 x 0: the machine's own choice for the picture) and full screen asked for the
+// window from now on: the open one and those opened later. Nothing where the machine has no
+// window of its own.
+void set_window_placement(const WindowPlacement& placement);
+
+// Whether the window stays open when the program goes back to the text screen, for a front
+// end that plays on after a game ends: its next screen comes in the same window, which keeps
+// its place, size and focus. Off until asked for; nothing where the machine has no window
+// of its own.
+void keep_window(bool keep);
+
 // Sound: one channel of signed 16-bit samples, kSampleRate a second.
 constexpr int kSampleRate = 22050;
 

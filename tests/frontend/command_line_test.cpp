@@ -160,6 +160,21 @@ TEST(CommandLine, FirstToSetsTheMatchsPoints) {
     EXPECT_EQ(options.password_file, "");
 }
 
+// --names: each name in worm order, an empty one leaving that worm unnamed, UTF-8 counted by
+// characters.
+TEST(CommandLine, NamesGoToTheWormsInOrder) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--names", "Ann,,J\xC3\xB6rg", "03"}, &options, &error)) << error;
+    EXPECT_EQ(options.names, (std::vector<std::string>{"Ann", "", "J\xC3\xB6rg"}));
+    ASSERT_TRUE(parse({"--names="
+                       "\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5"
+                       "\xC3\xA5\xC3\xA5\xC3\xA5"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.names.size(), 1u);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     Options options;
     std::string error;
@@ -239,6 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--repeat=1:1", "--classic"},
                 "--repeat cannot be used with --classic"},
         BadLine{"vsync_neither", {"--vsync", "yes"}, "--vsync takes on or off, not 'yes'"},
+        BadLine{"names_too_long",
+                {"--names", "Ann,Bartholomew123"},
+                "--names takes up to 8 names apart by commas, each of up to 12 characters, not "
+                "'Ann,Bartholomew123'"},
+        BadLine{"names_nine",
+                {"--names=a,b,c,d,e,f,g,h,i"},
+                "--names takes up to 8 names apart by commas, each of up to 12 characters, not "
+                "'a,b,c,d,e,f,g,h,i'"},
+        BadLine{"names_control",
+                {"--names=a\tb"},
+                "--names takes up to 8 names apart by commas, each of up to 12 characters, not "
+                "'a\tb'"},
+        BadLine{"classic_and_names",
+                {"--classic", "--names=a"},
+                "--names cannot be used with --classic"},
         BadLine{"vsync_upper_case", {"--vsync=ON"}, "--vsync takes on or off, not 'ON'"},
         BadLine{"vsync_missing", {"--vsync"}, "--vsync needs a value"},
         BadLine{"classic_and_vsync",

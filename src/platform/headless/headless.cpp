@@ -242,6 +242,15 @@ void show_status(const char* text) {
 // Pictures are shown at once: there is no display to wait for.
 void set_vsync(bool) {}
 
+// No window: nothing to place.
+WindowPlacement window_placement() {
+    return {};
+}
+
+void set_window_placement(const WindowPlacement&) {}
+
+void keep_window(bool) {}
+
 OverlayArea overlay_area() {
     OverlayArea area;
     const pc::ModeSize size = pc::mode_size(static_cast<std::uint16_t>(pc::current_mode()));

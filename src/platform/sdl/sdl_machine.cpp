@@ -48,6 +48,7 @@ std::int64_t g_last_event_look_ns = 0;
 // screenshot shows those colours, as the screen does, even after the registers changed.
 std::uint8_t g_shown_registers[platform::kPaletteBytes];
 bool g_picture_shown = false;
+bool g_keep_window = false;  // the text mode leaves the window open
 std::string g_screenshot_folder;
 
 // SDL's invisible drivers: counted as no display unless the user chose one of them.
@@ -316,7 +317,7 @@ void vbe_set_window(std::uint16_t position) {
 
 void vga_set_mode(std::uint8_t mode) {
     if (mode != kTextMode) return;
-    close_picture_window();
+    if (!g_keep_window) close_picture_window();
     g_picture_shown = false;
     pc::set_text_mode();
 }
@@ -344,6 +345,19 @@ void show_status(const char* text) {
 
 void set_vsync(bool on) {
     set_window_vsync(on);
+}
+
+void keep_window(bool keep) {
+    g_keep_window = keep;
+}
+
+WindowPlacement window_placement() {
+    const Placement placement = sdl_machine::window_placement();
+    return {placement.size.width, placement.size.height, placement.full_screen};
+}
+
+void set_window_placement(const WindowPlacement& placement) {
+    sdl_machine::set_window_placement({{placement.width, placement.height}, placement.full_screen});
 }
 
 OverlayArea overlay_area() {

@@ -37,9 +37,11 @@ struct WindowState {
     SDL_Texture* overlay = nullptr;  // the front end's layer, blended over the picture
     Size overlay_size = {0, 0};
     std::int64_t vsync_period_ns = 0;  // see vsync_period_ns()
+    Size windowed = {0, 0};            // the size while not full screen
 };
 
 WindowState g_state;
+Placement g_wanted = {{0, 0}, false};  // asked for the windows opened from now on
 std::string g_status;
 bool g_vsync_wanted = false;
 
@@ -167,7 +169,17 @@ Size default_window_size(Size picture) {
     return {shown.width * scale, shown.height * scale};
 }
 
+bool full_screen_now() {
+    return (SDL_GetWindowFlags(g_state.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void set_full_screen(bool full) {
+    if (full != full_screen_now())
+        SDL_SetWindowFullscreen(g_state.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool create_window(Size size) {
+    if (g_wanted.size.width > 0 && g_wanted.size.height > 0) size = g_wanted.size;
     // Hidden until the renderer is settled: making it may create the window anew.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     g_state.window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
@@ -180,11 +192,14 @@ bool create_window(Size size) {
     SDL_ShowWindow(g_state.window);
     // The window may have started text input; keys must not wait for an input method.
     SDL_StopTextInput();
+    g_state.windowed = size;
+    if (g_wanted.full_screen) set_full_screen(true);
     return true;
 }
 
 void resize_window(Size size) {
-    if (SDL_GetWindowFlags(g_state.window) & SDL_WINDOW_FULLSCREEN) return;
+    if (full_screen_now()) return;
+    g_state.windowed = size;
     SDL_SetWindowSize(g_state.window, size.width, size.height);
     SDL_SetWindowPosition(g_state.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
@@ -408,6 +423,19 @@ std::int64_t vsync_period_ns() {
     return g_state.vsync_period_ns;
 }
 
+Placement window_placement() {
+    if (g_state.window == nullptr) return {{0, 0}, false};
+    return {g_state.windowed, full_screen_now()};
+}
+
+void set_window_placement(const Placement& placement) {
+    g_wanted = placement;
+    if (g_state.window == nullptr) return;
+    set_full_screen(placement.full_screen);
+    if (!placement.full_screen && placement.size.width > 0 && placement.size.height > 0)
+        resize_window(placement.size);
+}
+
 void toggle_fullscreen() {
     if (g_state.window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(g_state.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -427,6 +455,13 @@ void handle_window_event(const SDL_Event& event) {
             show_picture();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!full_screen_now()) {
+                SDL_GetWindowSize(g_state.window, &g_state.windowed.width,
+                                  &g_state.windowed.height);
+            }
+            g_state.vsync_period_ns = find_vsync_period();
+            show_picture();
+            break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             // Full screen or another display may refresh at another rate.
             g_state.vsync_period_ns = find_vsync_period();

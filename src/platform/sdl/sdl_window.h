@@ -60,6 +60,18 @@ void set_window_vsync(bool on);
 // display's rate known. 0 otherwise: each present is then shown at once.
 std::int64_t vsync_period_ns();
 
+// The window's size while not full screen and whether it is full screen now; 0 x 0 while
+// none is open.
+struct Placement {
+    Size size;
+    bool full_screen;
+};
+Placement window_placement();
+
+// The size (0 x 0: the picture's own choice) and full screen for the open window and those
+// opened later; a change of the picture's size later sets the window to its own choice.
+void set_window_placement(const Placement& placement);
+
 // Switches between a window and full screen on the desktop.
 void toggle_fullscreen();
 

@@ -520,6 +520,16 @@ void show_status(const char* text) {
 // The browser shows the canvas at the display's refreshes whatever is asked.
 void set_vsync(bool) {}
 
+// The page lays the picture out itself: no window of the machine's own.
+WindowPlacement window_placement() {
+    return {};
+}
+
+void set_window_placement(const WindowPlacement&) {}
+
+// The page shows the game's end itself, and the next picture where the last one was.
+void keep_window(bool) {}
+
 // The overlay covers the picture's room at its size in device pixels, so that it is sharp
 // whatever the room's size; in text mode no picture is shown and neither is an overlay.
 OverlayArea overlay_area() {
