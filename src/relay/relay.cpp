@@ -89,6 +89,7 @@ void Relay::receive(ClientId client, const std::uint8_t* bytes, std::size_t size
         return welcome_joiner(client, machine, bytes, size, now_ms);
     if ((kind == Kind::kReliable || kind == Kind::kQuick) && in_room)
         return forward(machine, bytes, size);
+    if (kind == Kind::kAlive && in_room && size == kFrameHeaderBytes) return;
     if (kind == Kind::kClose && in_room && size == kFrameHeaderBytes + 4)
         return close_link(client, machine, bytes);
     expel(client, Drop::kMalformed);

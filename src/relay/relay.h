@@ -83,10 +83,6 @@ class Sink {
     virtual void close(ClientId client, std::uint32_t why) = 0;
 };
 
-// Why the relay closed a connection, in ENet's disconnect data or the WebSocket's close.
-constexpr std::uint32_t kCloseDropped = 2;  // the relay dropped it (see the drop counters)
-constexpr std::uint32_t kCloseRefused = 3;  // its host or join was refused
-
 // A uniform random number below bound; the server gives an unpredictable one.
 using RandomBelow = std::function<std::uint32_t(std::uint32_t bound)>;
 

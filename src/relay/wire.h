@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace relay {
 
@@ -34,6 +36,7 @@ enum class Kind : std::uint8_t {
     kReliable = 3,  // [kReliable][link][game message]: in order, certain to arrive
     kQuick = 4,     // [kQuick][link][game message]: may be lost
     kClose = 5,     // [kClose][link][why, 4 bytes little-endian]: a machine lets a link go
+    kAlive = 6,     // [kAlive][0]: a machine in a room that has nothing to say yet
     // The relay to a machine.
     kRoom = 16,      // [kRoom][0][code x6]
     kAccepted = 17,  // [kAccepted][0]: the joiner is in the room
@@ -49,8 +52,22 @@ enum class Refusal : std::uint8_t {
     kTooMany = 5,    // this address tried too often; try again later
 };
 
+// Why the relay closed a connection, in ENet's disconnect data or the WebSocket's close.
+constexpr std::uint32_t kCloseDropped = 2;  // the relay dropped it (see the drop counters)
+constexpr std::uint32_t kCloseRefused = 3;  // its host or join was refused
+
 // The reason for a refusal, for the players.
 const char* refusal_text(Refusal refusal);
+
+// Whether text names a room: six letters of the codes' alphabet, in any case.
+inline bool is_room_code(const std::string& text) {
+    if (text.size() != static_cast<std::size_t>(kCodeLetters)) return false;
+    for (const char c : text) {
+        const char capital = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (capital == '\0' || std::strchr(kCodeAlphabet, capital) == nullptr) return false;
+    }
+    return true;
+}
 
 inline void put_u32(std::uint32_t value, std::uint8_t* out) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));

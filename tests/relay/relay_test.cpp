@@ -331,7 +331,7 @@ TEST_F(RelayTest, SilentMachinesAndThoseThatNeverSayWhatTheyWantGo) {
     relay_.tick(now_);
     EXPECT_TRUE(sink_.was_closed(3));
     EXPECT_FALSE(sink_.was_closed(2));
-    receive(1, frame(Kind::kQuick, 1, "alive"));
+    receive(1, frame(Kind::kAlive, 0));
     now_ += 6000;
     relay_.tick(now_);
     EXPECT_TRUE(sink_.was_closed(2));
