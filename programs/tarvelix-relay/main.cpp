@@ -16,6 +16,8 @@ const char* const kUsage =
     "  --ws-port Q       WebSocket for browsers, and /metrics and /health over HTTP, TCP\n"
     "  --metrics-port M  /metrics and /health over HTTP alone, TCP\n"
     "  --max-rooms R     rooms open at once, 1 to 100000 (default 1000)\n"
+    "  --rate N          messages a second each machine may send, 10 to 10000000\n"
+    "                    (default 4000; bytes a second: 32 times that)\n"
     "  --loopback        listen on 127.0.0.1 only\n"
     "Ends on SIGINT or SIGTERM. See docs/relay.md.\n";
 
@@ -52,7 +54,7 @@ bool parse_options(int argc, char** argv, relay::ServerOptions* options, bool* h
             continue;
         }
         const bool port = name == "--port" || name == "--ws-port" || name == "--metrics-port";
-        if (!port && name != "--max-rooms") {
+        if (!port && name != "--max-rooms" && name != "--rate") {
             *error = "unknown option '" + name + "'";
             return false;
         }
@@ -62,6 +64,15 @@ bool parse_options(int argc, char** argv, relay::ServerOptions* options, bool* h
         }
         const std::string value = argv[++i];
         long number = 0;
+        if (name == "--rate") {
+            if (!parse_number(value, 10, 10000000, &number)) {
+                *error = "'" + value + "' is not a rate, 10 to 10000000 messages a second";
+                return false;
+            }
+            options->limits.messages_per_second = static_cast<double>(number);
+            options->limits.bytes_per_second = 32.0 * static_cast<double>(number);
+            continue;
+        }
         if (!parse_number(value, port ? 0 : 1, port ? 65535 : 100000, &number)) {
             *error = "'" + value + "' is not " +
                      (port ? std::string("a port, 0 to 65535") : "a count of rooms, 1 to 100000");

@@ -22,9 +22,10 @@ struct Limits {
     int max_rooms = 1000;
     int machines_per_room = 16;  // the host included
     // Each machine's bucket; a host's fills as many times faster as its room has joiners,
-    // since it speaks to each of them.
-    double messages_per_second = 600;
-    double bytes_per_second = 96 * 1024;
+    // since it speaks to each of them. A game at 70 frames a second sends about four
+    // messages a frame to each machine; headless machines play flat out, many times faster.
+    double messages_per_second = 4000;
+    double bytes_per_second = 32 * 4000;
     double burst_seconds = 2;  // how much of a second's allowance may come at once
     // Hosting and joining, per address (a code named wrong costs as much as one named right).
     double tries_per_minute = 20;

@@ -305,7 +305,8 @@ TEST_F(RelayTest, AFloodingMachineIsDroppedAndItsRoomGoesOn) {
     }
     EXPECT_EQ(relay_.room_machines(code), 3);
     // Then the flood: dropped within its burst, its room told, the other joiner plays on.
-    for (int i = 0; i < 5000 && !sink_.was_closed(3); ++i) receive(3, frame(Kind::kQuick, 0, "x"));
+    for (int i = 0; i < 100000 && !sink_.was_closed(3); ++i)
+        receive(3, frame(Kind::kQuick, 0, "x"));
     EXPECT_TRUE(sink_.was_closed(3));
     EXPECT_EQ(dropped(Drop::kRate), 1);
     EXPECT_EQ(relay_.room_machines(code), 2);
@@ -318,7 +319,8 @@ TEST_F(RelayTest, TooManyBytesDropTheMachine) {
     const std::string code = open_room(1);
     join(2, code, 1);
     const std::string big(relay::kMaxGameMessageBytes, 'b');
-    for (int i = 0; i < 1000 && !sink_.was_closed(2); ++i) receive(2, frame(Kind::kQuick, 0, big));
+    for (int i = 0; i < 100000 && !sink_.was_closed(2); ++i)
+        receive(2, frame(Kind::kQuick, 0, big));
     EXPECT_TRUE(sink_.was_closed(2));
     EXPECT_EQ(dropped(Drop::kBytes), 1);
 }
