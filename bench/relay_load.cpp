@@ -41,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 70;
 constexpr double kWaitLimit = 0.001;  // of a machine's frames
-constexpr int kThreads = 4;
+constexpr int kThreads = 6;
 constexpr std::size_t kHostMessageBytes = 40;
 constexpr std::size_t kJoinerMessageBytes = 20;
 
@@ -289,10 +289,12 @@ int start_relay(const char* program, int core, pid_t* pid) {
     if (pipe(pipe_fds) != 0) return -1;
     *pid = fork();
     if (*pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(core, &set);
-        sched_setaffinity(0, sizeof set, &set);
+        if (core >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(core, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
         dup2(pipe_fds[1], 2);
         close(pipe_fds[0]);
         execl(program, program, "--port", "0", "--loopback", "--max-rooms", "5000",
@@ -415,14 +417,21 @@ int main(int argc, char** argv) {
     }
     if (enet_initialize() != 0) return 1;
     const double seconds = std::atof(argv[2]);
-    const int core = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+    // The last core, or, with TARVELIX_RELAY_BENCH_CORE=-1, wherever the system puts it (on a
+    // machine shared with other work a core of its own may be busy with others).
+    const char* chosen = std::getenv("TARVELIX_RELAY_BENCH_CORE");
+    const int core = chosen != nullptr ? std::atoi(chosen)
+                                       : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1;
     pid_t relay = 0;
     const int port = start_relay(argv[1], core, &relay);
     if (port <= 0) {
         std::fprintf(stderr, "tarvelix_relay_bench: the relay did not start\n");
         return 1;
     }
-    std::printf("relay on core %d, %ld KB before any room\n", core, rss_kb(relay));
+    if (core >= 0)
+        std::printf("relay held to core %d, %ld KB before any room\n", core, rss_kb(relay));
+    else
+        std::printf("relay on any core, %ld KB before any room\n", rss_kb(relay));
     print_round_trips("idle", port);
 
     std::vector<Generator> generators(kThreads);

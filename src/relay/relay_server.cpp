@@ -1,16 +1,21 @@
-// The relay's servers (see relay_server.h). libwebsockets owns the event loop: it listens for
-// WebSocket and HTTP, watches ENet's socket as an adopted descriptor, and runs a timer that
-// serves ENet's own clock (retransmissions, timeouts) and the relay's ticks.
+// The relay's servers (see relay_server.h). Two threads share the relay under one mutex:
+// libwebsockets' event loop serves WebSocket and HTTP, and a thread of ENet's own serves
+// ENet and the relay's ticks. Each pass of ENet's service walks every connection, so the
+// ENet thread serves at most once every kEnetPassMs: under load a pass takes in everything
+// that came meanwhile, and a message waits at most that long for it.
 #include "relay/relay_server.h"
 
 #include <enet/enet.h>
 #include <libwebsockets.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +31,8 @@ constexpr std::size_t kMaxIncomingPerPeer = 16 * 1024;
 // it is dropped rather than let memory grow or the others wait.
 constexpr std::size_t kMaxQueuedCommands = 2048;
 constexpr std::size_t kMaxQueuedBytes = 256 * 1024;
-constexpr lws_usec_t kTimerUs = 5000;
+constexpr double kEnetPassMs = 0.25;
+constexpr enet_uint32 kEnetWaitMs = 5;
 constexpr double kTickMs = 100;
 constexpr enet_uint32 kEnetTimeoutMs = 10000;
 
@@ -49,11 +55,7 @@ struct WsConnection {
     bool oversized = false;              // the message being received is too long
     bool closing = false;
     bool known = true;  // the relay still knows it
-};
-
-struct Timer {
-    lws_sorted_usec_list_t sul;  // first, so that the timer's callback finds the rest
-    Server::State* state = nullptr;
+    bool wake = false;  // waits for the event loop to ask for its writes
 };
 
 }  // namespace
@@ -70,8 +72,13 @@ struct Server::State : Sink {
     std::unordered_map<ClientId, ENetPeer*> peers;
     std::unordered_map<ClientId, WsConnection*> sockets;
     std::vector<ClientId> slow;
-    Timer timer;
     double last_tick_ms = 0;
+    // The relay, ENet and the connections' queues; libwebsockets may call back while it is
+    // held (a connection closed by a call), hence recursive.
+    std::recursive_mutex mutex;
+    std::thread enet_thread;
+    std::thread::id loop_thread;         // libwebsockets' event loop
+    std::vector<WsConnection*> to_wake;  // written to from the ENet thread
 
     explicit State(const ServerOptions& o) : options(o), relay(o.limits, random_below, this) {}
 
@@ -108,7 +115,28 @@ struct Server::State : Sink {
         std::memcpy(message.data() + LWS_PRE, bytes, size);
         c->queue.push_back(std::move(message));
         c->queued_bytes += size;
-        lws_callback_on_writable(c->wsi);
+        ask_to_write(c);
+    }
+
+    // libwebsockets is told from its own thread only: the ENet thread leaves a note and
+    // wakes it.
+    void ask_to_write(WsConnection* c) {
+        if (std::this_thread::get_id() == loop_thread) {
+            lws_callback_on_writable(c->wsi);
+            return;
+        }
+        if (!c->wake) {
+            c->wake = true;
+            to_wake.push_back(c);
+        }
+    }
+
+    void wake_writers() {
+        for (WsConnection* c : to_wake) {
+            c->wake = false;
+            lws_callback_on_writable(c->wsi);
+        }
+        to_wake.clear();
     }
 
     void close(ClientId client, std::uint32_t why) override {
@@ -121,7 +149,7 @@ struct Server::State : Sink {
         if (const auto socket = sockets.find(client); socket != sockets.end()) {
             socket->second->closing = true;
             socket->second->known = false;
-            lws_callback_on_writable(socket->second->wsi);
+            ask_to_write(socket->second);
             sockets.erase(socket);
         }
     }
@@ -137,34 +165,44 @@ struct Server::State : Sink {
 
     // ---- ENet ----
 
+    // One pass: ENet sends what waits and reads what came (up to 256 datagrams), then the
+    // events it read are handled, and what they sent goes out. Each call of enet_host_service
+    // that finds no event waiting walks every connection twice, so the events after the first
+    // are taken with enet_host_check_events, which only hands out what was read.
     void serve_enet() {
         ENetEvent event;
-        while (enet_host_service(enet, &event, 0) > 0) {
-            switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT:
-                    enet_connected(event.peer);
-                    break;
-                case ENET_EVENT_TYPE_RECEIVE:
-                    if (event.peer->data != nullptr) {
-                        relay.receive(reinterpret_cast<std::uintptr_t>(event.peer->data),
-                                      event.packet->data, event.packet->dataLength, now_ms());
-                    }
-                    enet_packet_destroy(event.packet);
-                    break;
-                case ENET_EVENT_TYPE_DISCONNECT:
-                    if (event.peer->data != nullptr) {
-                        const ClientId id = reinterpret_cast<std::uintptr_t>(event.peer->data);
-                        event.peer->data = nullptr;
-                        peers.erase(id);
-                        relay.disconnect(id);
-                    }
-                    break;
-                case ENET_EVENT_TYPE_NONE:
-                    break;
-            }
-            drop_slow();
+        if (enet_host_service(enet, &event, 0) > 0) {
+            do {
+                handle_enet(event);
+                drop_slow();
+            } while (enet_host_check_events(enet, &event) > 0);
         }
         enet_host_flush(enet);
+    }
+
+    void handle_enet(const ENetEvent& event) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                enet_connected(event.peer);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (event.peer->data != nullptr) {
+                    relay.receive(reinterpret_cast<std::uintptr_t>(event.peer->data),
+                                  event.packet->data, event.packet->dataLength, now_ms());
+                }
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (event.peer->data != nullptr) {
+                    const ClientId id = reinterpret_cast<std::uintptr_t>(event.peer->data);
+                    event.peer->data = nullptr;
+                    peers.erase(id);
+                    relay.disconnect(id);
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
     }
 
     void enet_connected(ENetPeer* peer) {
@@ -180,23 +218,28 @@ struct Server::State : Sink {
         relay.connect(id, address, now_ms());
     }
 
-    void on_timer() {
-        if (stopping) {
-            lws_cancel_service(context);
-            return;
+    void serve_enet_thread() {
+        while (!stopping) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(enet->socket, &condition, kEnetWaitMs);
+            const double started = now_ms();
+            {
+                std::lock_guard<std::recursive_mutex> lock(mutex);
+                serve_enet();
+                if (started - last_tick_ms >= kTickMs) {
+                    relay.tick(started);
+                    drop_slow();
+                    last_tick_ms = started;
+                    enet_host_flush(enet);
+                }
+                if (!to_wake.empty()) lws_cancel_service(context);
+            }
+            const double spent = now_ms() - started;
+            if (spent < kEnetPassMs) {
+                std::this_thread::sleep_for(
+                    std::chrono::duration<double, std::milli>(kEnetPassMs - spent));
+            }
         }
-        serve_enet();
-        const double now = now_ms();
-        if (now - last_tick_ms >= kTickMs) {
-            relay.tick(now);
-            last_tick_ms = now;
-            enet_host_flush(enet);
-        }
-        lws_sul_schedule(context, 0, &timer.sul, timer_fired, kTimerUs);
-    }
-
-    static void timer_fired(lws_sorted_usec_list_t* sul) {
-        reinterpret_cast<Timer*>(sul)->state->on_timer();
     }
 
     // ---- WebSocket and HTTP ----
@@ -265,6 +308,7 @@ struct Server::State : Sink {
             relay.disconnect(c->id);
             drop_slow();
         }
+        to_wake.erase(std::remove(to_wake.begin(), to_wake.end(), c), to_wake.end());
         delete c;
         *slot = nullptr;
     }
@@ -304,9 +348,10 @@ struct Server::State : Sink {
         auto* state = context != nullptr ? static_cast<State*>(lws_context_user(context)) : nullptr;
         auto** slot = static_cast<WsConnection**>(user);
         if (state == nullptr) return lws_callback_http_dummy(wsi, reason, user, in, length);
+        std::lock_guard<std::recursive_mutex> lock(state->mutex);
         switch (reason) {
-            case LWS_CALLBACK_RAW_RX_FILE:
-                state->serve_enet();
+            case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+                state->wake_writers();
                 return 0;
             case LWS_CALLBACK_HTTP:
                 return state->http_request(wsi, static_cast<const char*>(in));
@@ -334,9 +379,6 @@ const struct lws_protocols kWsProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0}};
 const struct lws_protocols kHttpProtocols[] = {
     {"http", Server::State::callback, sizeof(WsConnection*), 0, 0, nullptr, 0},
-    {nullptr, nullptr, 0, 0, 0, nullptr, 0}};
-const struct lws_protocols kRawProtocols[] = {
-    {"enet", Server::State::callback, 0, 0, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0}};
 
 bool fail(const std::string& message, std::string* error) {
@@ -391,15 +433,6 @@ bool open_lws(Server::State* s, std::string* error) {
         }
         *result = lws_get_vhost_listen_port(vhost);
     }
-    struct lws_vhost* raw = open_vhost(s, "enet", CONTEXT_PORT_NO_LISTEN_SERVER, kRawProtocols);
-    lws_sock_file_fd_type descriptor;
-    descriptor.filefd = static_cast<lws_filefd_type>(s->enet->socket);
-    if (raw == nullptr || lws_adopt_descriptor_vhost(raw, LWS_ADOPT_RAW_FILE_DESC, descriptor,
-                                                     "enet", nullptr) == nullptr) {
-        return fail("cannot watch the UDP socket", error);
-    }
-    s->timer.state = s;
-    lws_sul_schedule(s->context, 0, &s->timer.sul, Server::State::timer_fired, kTimerUs);
     return true;
 }
 
@@ -435,9 +468,19 @@ int Server::metrics_port() const {
 }
 
 void Server::run() {
-    while (!state_->stopping) {
-        if (lws_service(state_->context, 0) < 0) break;
+    State& s = *state_;
+    if (s.ws_port < 0 && s.metrics_port < 0) {
+        // Nothing for libwebsockets to serve (its loop would find nothing to wait on).
+        s.serve_enet_thread();
+        return;
     }
+    s.loop_thread = std::this_thread::get_id();
+    s.enet_thread = std::thread([&s] { s.serve_enet_thread(); });
+    while (!s.stopping) {
+        if (lws_service(s.context, 0) < 0) break;
+    }
+    s.stopping = true;
+    s.enet_thread.join();
 }
 
 void Server::stop() {
