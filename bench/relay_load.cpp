@@ -19,13 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +71,7 @@ struct Room {
     std::uint8_t links[2] = {};  // the joiners' links, as the relay told the host
     std::string code;            // the room's, once the relay named it
     bool joined[2] = {};
-    std::atomic<int> ready{0};   // joiners the host heard of
+    std::atomic<int> ready{0};  // joiners the host heard of
     double phase_ms = 0;
     long next_frame = 0;
     Counts counts[3];
@@ -126,8 +126,8 @@ void take(Room* room, ENetPeer* peer, const std::uint8_t* bytes, std::size_t siz
 
 ENetHost* open_room_host(int index) {
     ENetAddress local;
-    const std::string ip = "127.3." + std::to_string(index / 250) + "." +
-                           std::to_string(index % 250 + 1);
+    const std::string ip =
+        "127.3." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
     enet_address_set_host_ip(&local, ip.c_str());
     local.port = 0;
     return enet_host_create(&local, 3, 2, 0, 0);
@@ -158,8 +158,7 @@ void play_room(Room* room, double now, double started_ms) {
         std::uint8_t body[kHostMessageBytes] = {};
         std::memcpy(body, &payload, sizeof payload);
         for (int j = 0; j < 2; ++j) {
-            send_frame(room->machines[0], Kind::kReliable, room->links[j], body,
-                       kHostMessageBytes);
+            send_frame(room->machines[0], Kind::kReliable, room->links[j], body, kHostMessageBytes);
             send_frame(room->machines[1 + j], Kind::kReliable, 0, body, kJoinerMessageBytes);
             ++room->sent[1 + j];
             ++room->sent[0];
@@ -214,9 +213,8 @@ bool add_rooms(std::vector<Generator>* generators, int first, int count, int por
     }
     const double deadline = now_ms() + 30000;
     for (;;) {
-        const bool formed = std::all_of(added.begin(), added.end(), [](const Room* r) {
-            return r->ready >= 2;
-        });
+        const bool formed =
+            std::all_of(added.begin(), added.end(), [](const Room* r) { return r->ready >= 2; });
         if (formed) return true;
         if (now_ms() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -368,8 +366,7 @@ std::vector<double> round_trips(int relay_port, int samples) {
                     } else {
                         // The other end answers at once with the same bytes (through the
                         // relay they name the link they came from, the one to answer).
-                        ENetPacket* p =
-                            enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE);
+                        ENetPacket* p = enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE);
                         enet_peer_send(event.peer, 0, p);
                         enet_host_flush(h);
                     }
@@ -420,8 +417,8 @@ int main(int argc, char** argv) {
     // The last core, or, with TARVELIX_RELAY_BENCH_CORE=-1, wherever the system puts it (on a
     // machine shared with other work a core of its own may be busy with others).
     const char* chosen = std::getenv("TARVELIX_RELAY_BENCH_CORE");
-    const int core = chosen != nullptr ? std::atoi(chosen)
-                                       : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+    const int core =
+        chosen != nullptr ? std::atoi(chosen) : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1;
     pid_t relay = 0;
     const int port = start_relay(argv[1], core, &relay);
     if (port <= 0) {

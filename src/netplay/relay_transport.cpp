@@ -170,15 +170,17 @@ struct RelayTransport::State {
                 from_relay(event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                lose_relay();
+                lose_relay(event.data);
             }
         }
     }
 
-    // Every connection of the session closes as if the other machines had gone.
-    void lose_relay() {
+    // Every connection of the session closes as if the other machines had gone, with the
+    // relay's reason (it dropped or refused this machine), which the session reads as the
+    // host's.
+    void lose_relay(std::uint32_t why) {
         relay_gone = true;
-        while (!links.empty()) close_link(links.begin()->first, 0);
+        while (!links.empty()) close_link(links.begin()->first, why);
     }
 
     // ---- the session's side ----
