@@ -87,8 +87,7 @@ constexpr OptionName kOptionNames[] = {
     {"--local-players", Kind::kValue}, {"--input-delay", Kind::kValue},
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
-    {"--lockstep", Kind::kFlag},
-    {"--relay", Kind::kValue},
+    {"--lockstep", Kind::kFlag},       {"--relay", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five

@@ -4,8 +4,8 @@
 #include "netplay/headless_netplay.h"
 #include "netplay/lockstep.h"
 #include "netplay/messages.h"
-#include "netplay/rollback.h"
 #include "netplay/relay_transport.h"
+#include "netplay/rollback.h"
 #include "relay/wire.h"
 
 namespace netplay {
@@ -50,8 +50,8 @@ bool take_address(const std::string& name, const std::string& value, int usual,
 
 bool is_shared_netplay_option(const std::string& name) {
     for (const char* known :
-         {"--host", "--join", "--watch", "--relay", "--worms", "--local-players",
-          "--input-delay", "--max-rollback", "--lockstep", "--password-file", "--password"}) {
+         {"--host", "--join", "--watch", "--relay", "--worms", "--local-players", "--input-delay",
+          "--max-rollback", "--lockstep", "--password-file", "--password"}) {
         if (name == known) return true;
     }
     return false;

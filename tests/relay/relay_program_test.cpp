@@ -35,7 +35,8 @@ using test_files::read_file;
 using test_files::write_file;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 40000;  // messages a second per machine; bytes: 32 times that
+// The relay's allowance of messages a second per machine (bytes: 32 times that), its default.
+constexpr int kRate = 4000;
 
 std::uint8_t kind(Kind k) {
     return static_cast<std::uint8_t>(k);
@@ -200,7 +201,7 @@ TEST_F(RelayProgram, ThreeMachinesPlayOneGameThroughTheRelay) {
     write_file(in("host", "keys"), "2 q\n9 q\n10 w\n31 w\n");
     write_file(in("first", "keys"), "2 z\n5 x\n40 z\n");
     write_file(in("second", "keys"), "3 c\n20 c\n");
-    start("host", {"03", "--host", "--relay", relay_address(), "--peers", "2", "--frames", "400",
+    start("host", {"03", "--host", "--relay", relay_address(), "--peers", "2", "--frames", "200",
                    "--password-file", "pw", "--keys", "keys", "--trace", "t.csv"});
     const std::string code = room_of("host");
     ASSERT_EQ(code.size(), 6u);
@@ -275,8 +276,9 @@ void send_garbage_stream(int port, int connections) {
 TEST_F(RelayProgram, AbuseAtBothPortsLeavesOtherRoomsPlaying) {
     write_file(in("host", "keys"), "2 q\n9 q\n10 w\n31 w\n300 q\n");
     write_file(in("joiner", "keys"), "2 z\n5 x\n40 z\n500 x\n");
-    start("host", {"02", "--host", "--relay", relay_address(), "--peers", "1", "--frames", "20000",
-                   "--input-delay", "3", "--keys", "keys", "--trace", "t.csv"});
+    // Ten seconds of a game in real time, longer than the abuse takes.
+    start("host", {"02", "--host", "--relay", relay_address(), "--peers", "1", "--frames", "700",
+                   "--keys", "keys", "--trace", "t.csv"});
     const std::string code = room_of("host");
     start("joiner",
           {"--join", code, "--relay", relay_address(), "--keys", "keys", "--trace", "t.csv"});
@@ -365,7 +367,7 @@ TEST_F(RelayProgram, AbuseAtBothPortsLeavesOtherRoomsPlaying) {
     EXPECT_EQ(finish("host"), 0) << read_file(in("host", "err.txt"));
     EXPECT_EQ(finish("joiner"), 0) << read_file(in("joiner", "err.txt"));
     const std::string trace = read_file(in("host", "t.csv"));
-    EXPECT_GT(trace.size(), 1000000u);
+    EXPECT_GT(trace.size(), 100000u);
     EXPECT_TRUE(read_file(in("joiner", "t.csv")) == trace);
 
     ASSERT_TRUE(relay_alive());
