@@ -4,7 +4,6 @@
 #include "netplay/headless_netplay.h"
 #include "netplay/lockstep.h"
 #include "netplay/messages.h"
-#include "netplay/relay_transport.h"
 #include "netplay/rollback.h"
 #include "relay/wire.h"
 
@@ -76,7 +75,7 @@ bool take_netplay_option(const std::string& name, const std::string& value, Netp
         return take_address(name, value, kDefaultPort, &options->address, &options->port, error);
     }
     if (name == "--relay") {
-        return take_address(name, value, kDefaultRelayPort, &options->relay, &options->relay_port,
+        return take_address(name, value, relay::kDefaultPort, &options->relay, &options->relay_port,
                             error);
     }
     if (name == "--worms") return parse_worm_list(value, &options->worms, error);

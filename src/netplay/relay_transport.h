@@ -19,8 +19,6 @@
 
 namespace netplay {
 
-constexpr std::uint16_t kDefaultRelayPort = 7471;
-
 class RelayTransport {
   public:
     // Asks the relay at relay_host:relay_port for a room, waiting up to timeout_ms for its
