@@ -39,6 +39,9 @@ const char* const kUsage =
     "  --join HOST[:PORT]     join the game hosted there; mode and worms come from the host;\n"
     "                         Escape leaves it\n"
     "  --watch HOST[:PORT]    follow that game without worms\n"
+    "  --relay HOST[:PORT]    meet through a relay (UDP port 7471 by default), no port opened:\n"
+    "                         --host shows the room's code and prints 'room CODE',\n"
+    "                         --join CODE and --watch CODE enter that room\n"
     "  --worms LIST           the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K      how many worms, when --worms is not given (default 1)\n"
     "  --input-delay D        frames from a key to every machine reading it (host; default:\n"
@@ -88,6 +91,7 @@ constexpr OptionName kOptionNames[] = {
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
     {"--lockstep", Kind::kFlag},       {"--names", Kind::kValue},
+    {"--relay", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five

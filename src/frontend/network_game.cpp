@@ -19,6 +19,7 @@
 #include "netplay/key_history.h"
 #include "netplay/lockstep.h"
 #include "netplay/password.h"
+#include "netplay/relay_transport.h"
 #include "netplay/session.h"
 
 namespace frontend {
@@ -34,6 +35,7 @@ constexpr std::size_t kMaxPending = 64;  // keys kept between two reads; a worm 
 constexpr int kNoticeTicks = 3 * hooks::kTicksPerSecond;  // how long a notice stays shown
 
 struct NetworkGame {
+    std::unique_ptr<netplay::RelayTransport> transport;  // through a relay; outlives the session
     std::unique_ptr<netplay::Session> session;
     netplay::GameStart game;
     bool started = false;  // the host's lobby is over (joiners start so)
@@ -147,13 +149,20 @@ bool open_host(const Options& options, const netplay::PasswordKey& password,
     settings.input_delay = options.input_delay;
     settings.password = password;
     settings.data_digest = netplay::data_files_digest(data_folder);
-    g_net.session = netplay::Session::host(settings, error);
+    g_net.session = netplay::open_host_session(settings, options, &g_net.transport, error);
     if (!g_net.session) return false;
     // Known before the start, so that controllers plugged in during the lobby get worms.
     set_local_worms(settings.worms);
     g_net.game_argument = game_argument_for(settings.mode, settings.players);
-    say("hosting on UDP port " + std::to_string(g_net.session->port()) +
-        "; Enter in the window starts the game");
+    if (g_net.transport) {
+        std::printf("room %s\n", g_net.transport->code().c_str());
+        std::fflush(stdout);
+        say("hosting room " + g_net.transport->code() + " at the relay " + options.relay +
+            "; Enter in the window starts the game");
+    } else {
+        say("hosting on UDP port " + std::to_string(g_net.session->port()) +
+            "; Enter in the window starts the game");
+    }
     return true;
 }
 
@@ -167,10 +176,15 @@ bool open_joiner(const Options& options, const netplay::PasswordKey& password,
     settings.local_players = options.local_players >= 0 ? options.local_players : 1;
     settings.password = password;
     settings.data_digest = netplay::data_files_digest(data_folder);
-    g_net.session = netplay::Session::join(settings, error);
+    g_net.session = netplay::open_join_session(settings, options, &g_net.transport, error);
     if (!g_net.session) return false;
-    say("joined the game at " + options.address + ":" + std::to_string(options.port) +
-        "; waiting for the host to start it");
+    if (g_net.transport) {
+        say("joined room " + g_net.transport->code() + " at the relay " + options.relay +
+            "; waiting for the host to start it");
+    } else {
+        say("joined the game at " + options.address + ":" + std::to_string(options.port) +
+            "; waiting for the host to start it");
+    }
     netplay::GameStart start;
     if (!g_net.session->wait_for_start(&start, -1, error)) return false;
     take_start(start);
@@ -190,8 +204,10 @@ void show_lobby() {
         g_net.lobby_seen = machines;
         say("lobby: " + machines);
     }
-    g_net.status = "lobby on port " + std::to_string(g_net.session->port()) + ": " + machines +
-                   " - Enter starts";
+    const std::string place = g_net.transport
+                                  ? "room " + g_net.transport->code()
+                                  : "lobby on port " + std::to_string(g_net.session->port());
+    g_net.status = place + ": " + machines + " - Enter starts";
 }
 
 // The key of this machine's worm that the pressed key stands for, 0 when none: the i-th
@@ -220,6 +236,7 @@ bool open_network_game(const Options& options, const std::string& data_folder,
     if (!opened) {
         if (!options.host) *status = netplay::kStatusNetplayEnded;
         g_net.session.reset();
+        g_net.transport.reset();
         return false;
     }
     *game_argument = g_net.game_argument;
@@ -299,6 +316,7 @@ int finish_network_game() {
         " of " + std::to_string(waits.frames) + " frames waited");
     g_net.driver.reset();
     g_net.session.reset();
+    g_net.transport.reset();
     return status;
 }
 

@@ -19,6 +19,7 @@
 #include "netplay/frame_driver.h"
 #include "netplay/lockstep.h"
 #include "netplay/netplay_options.h"
+#include "netplay/relay_transport.h"
 #include "netplay/session.h"
 #include "runner/headless_run.h"
 #include "runner/key_script.h"
@@ -41,6 +42,9 @@ const char* const kNetplayUsage =
     "  tarvelix-headless --join HOST:PORT [OPTIONS]            joins; mode, worms and frames "
     "come from the host\n"
     "  tarvelix-headless --watch HOST:PORT [OPTIONS]           follows the game without worms\n"
+    "  tarvelix-headless ARG --host --relay HOST[:PORT] --peers N   hosts a room of the relay;\n"
+    "                       prints 'room CODE' on standard output\n"
+    "  tarvelix-headless --join CODE --relay HOST[:PORT]       joins (or --watch CODE) that room\n"
     "  --worms LIST         the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K    how many worms, when --worms is not given (default 1)\n"
     "  --input-delay D      frames between typing a key and this machine's game reading it\n"
@@ -123,6 +127,8 @@ bool split_arguments(int argc, const char* const* argv, HeadlessOptions* options
             continue;
         }
         std::string value;
+        const bool host_alone = name == "--host" && name.size() == argument.size() &&
+                                (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0);
         if (is_flag(name)) {
             if (name.size() < argument.size()) {
                 *error = name + " takes no value";
@@ -130,7 +136,7 @@ bool split_arguments(int argc, const char* const* argv, HeadlessOptions* options
             }
         } else if (name.size() < argument.size()) {
             value = argument.substr(name.size() + 1);
-        } else if (name != "--password" || i + 1 < argc) {
+        } else if (!host_alone && (name != "--password" || i + 1 < argc)) {
             if (i + 1 >= argc) {
                 *error = name + " wants a value";
                 return false;
@@ -151,7 +157,9 @@ bool check_combination(const HeadlessOptions& net, const runner::Options& run, s
     const char* argument = run.has_game_argument ? run.game_argument.c_str() : nullptr;
     if (!check_netplay_options(net, argument, error)) return false;
     const bool joiner = !net.host;
-    if (net.host && net.peers < 0) {
+    if (net.host && net.relay.empty() && !net.port_named) {
+        *error = "--host wants a PORT, or --relay HOST[:PORT]";
+    } else if (net.host && net.peers < 0) {
         *error = "--host wants --peers N: how many machines to wait for";
     } else if (joiner && net.peers >= 0) {
         *error = "--peers is for the host";
@@ -170,6 +178,7 @@ void say(const std::string& message) {
 
 // The machine's part in the game once it has begun.
 struct Machine {
+    std::unique_ptr<RelayTransport> transport;  // through a relay; outlives the session
     std::unique_ptr<Session> session;
     GameStart game;
     std::uint8_t worms = 0;
@@ -307,6 +316,7 @@ int finish_machine(long last_frame) {
     }
     g_machine.driver.reset();
     g_machine.session.reset();
+    g_machine.transport.reset();
     return exit_status;
 }
 
@@ -415,10 +425,19 @@ int run_headless_netplay(int argc, const char* const* argv) {
         settings.rollback = !net.lockstep;
         settings.password = password;
         settings.data_digest = data;
-        g_machine.session = Session::host(settings, &error);
+        g_machine.session = open_host_session(settings, net, &g_machine.transport, &error);
         if (!g_machine.session) return refuse(error);
-        say("hosting on UDP port " + std::to_string(g_machine.session->port()) + ", waiting for " +
-            std::to_string(net.peers) + (net.peers == 1 ? " machine" : " machines"));
+        const std::string machines =
+            std::to_string(net.peers) + (net.peers == 1 ? " machine" : " machines");
+        if (g_machine.transport) {
+            std::printf("room %s\n", g_machine.transport->code().c_str());
+            std::fflush(stdout);
+            say("hosting room " + g_machine.transport->code() + " at the relay " + net.relay + ":" +
+                std::to_string(net.relay_port) + ", waiting for " + machines);
+        } else {
+            say("hosting on UDP port " + std::to_string(g_machine.session->port()) +
+                ", waiting for " + machines);
+        }
         while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) tell_notices();
         tell_notices();
         g_machine.worms = settings.worms;
@@ -438,12 +457,15 @@ int run_headless_netplay(int argc, const char* const* argv) {
         settings.local_players = net.local_players >= 0 ? net.local_players : 1;
         settings.password = password;
         settings.data_digest = data;
-        g_machine.session = Session::join(settings, &error);
+        g_machine.session = open_join_session(settings, net, &g_machine.transport, &error);
         if (!g_machine.session) {
             say(error);
             return kStatusNetplayEnded;
         }
-        say("joined the game at " + net.address + ":" + std::to_string(net.port));
+        if (g_machine.transport)
+            say("joined room " + g_machine.transport->code() + " at the relay " + net.relay);
+        else
+            say("joined the game at " + net.address + ":" + std::to_string(net.port));
         GameStart start;
         if (!g_machine.session->wait_for_start(&start, -1, &error)) {
             say(error);

@@ -5,6 +5,7 @@
 #include "netplay/lockstep.h"
 #include "netplay/messages.h"
 #include "netplay/rollback.h"
+#include "relay/wire.h"
 
 namespace netplay {
 namespace {
@@ -34,22 +35,21 @@ bool take_port(const std::string& value, int least, int* port, std::string* erro
     return fail("'" + value + "' is not a UDP port, " + std::to_string(least) + " to 65535", error);
 }
 
-// HOST or HOST:PORT; the port is the usual one when not named.
-bool take_address(const std::string& name, const std::string& value, NetplayOptions* options,
-                  std::string* error) {
+// HOST or HOST:PORT; the port is `usual` when not named.
+bool take_address(const std::string& name, const std::string& value, int usual,
+                  std::string* address, int* port, std::string* error) {
     const std::size_t colon = value.rfind(':');
-    options->address = value.substr(0, colon);
-    options->port = kDefaultPort;
-    if (options->address.empty()) return fail(name + " needs a host, not '" + value + "'", error);
-    return colon == std::string::npos ||
-           take_port(value.substr(colon + 1), 1, &options->port, error);
+    *address = value.substr(0, colon);
+    *port = usual;
+    if (address->empty()) return fail(name + " needs a host, not '" + value + "'", error);
+    return colon == std::string::npos || take_port(value.substr(colon + 1), 1, port, error);
 }
 
 }  // namespace
 
 bool is_shared_netplay_option(const std::string& name) {
     for (const char* known :
-         {"--host", "--join", "--watch", "--worms", "--local-players", "--input-delay",
+         {"--host", "--join", "--watch", "--relay", "--worms", "--local-players", "--input-delay",
           "--max-rollback", "--lockstep", "--password-file", "--password"}) {
         if (name == known) return true;
     }
@@ -66,11 +66,17 @@ bool take_netplay_option(const std::string& name, const std::string& value, Netp
     }
     if (name == "--host") {
         options->host = true;
+        if (value.empty()) return true;
+        options->port_named = true;
         return take_port(value, 0, &options->port, error);
     }
     if (name == "--join" || name == "--watch") {
         (name == "--join" ? options->join : options->watch) = true;
-        return take_address(name, value, options, error);
+        return take_address(name, value, kDefaultPort, &options->address, &options->port, error);
+    }
+    if (name == "--relay") {
+        return take_address(name, value, relay::kDefaultPort, &options->relay, &options->relay_port,
+                            error);
     }
     if (name == "--worms") return parse_worm_list(value, &options->worms, error);
     if (name == "--local-players") {
@@ -111,6 +117,7 @@ bool check_netplay_options(const NetplayOptions& options, const char* game_argum
                             : options.max_rollback >= 0      ? "--max-rollback"
                             : options.lockstep               ? "--lockstep"
                             : !options.password_file.empty() ? "--password-file"
+                            : !options.relay.empty()         ? "--relay"
                                                              : nullptr;
         if (alone == nullptr) return true;
         return fail(std::string(alone) + " is for --host, --join or --watch", error);
@@ -135,6 +142,15 @@ bool check_netplay_options(const NetplayOptions& options, const char* game_argum
     if (options.watch && (worms_given || local_given))
         return fail("a watcher steers no worms: no --worms or --local-players", error);
     if (worms_given && local_given) return fail("give --worms or --local-players, not both", error);
+    if (options.relay.empty()) return true;
+    if (options.host && options.port_named)
+        return fail("through a relay the host listens on no port: give --host alone", error);
+    if (!options.host && !relay::is_room_code(options.address)) {
+        return fail(std::string(options.join ? "--join" : "--watch") +
+                        " takes a room's code (six letters) with --relay, not '" + options.address +
+                        "'",
+                    error);
+    }
     return true;
 }
 

@@ -13,8 +13,12 @@ struct NetplayOptions {
     bool host = false;
     bool join = false;
     bool watch = false;
-    int port = 0;               // the host's port: listened on, or reached
-    std::string address;        // joining or watching: the host's name or address
+    int port = 0;             // the host's port: listened on, or reached
+    bool port_named = false;  // --host named its port
+    std::string address;      // joining or watching: the host's name or address, or the
+                              // room's code through a relay
+    std::string relay;        // --relay: the relay's name or address; empty: play directly
+    int relay_port = 0;
     std::uint8_t worms = 0;     // --worms: bit n for worm n + 1; 0: not given
     int local_players = -1;     // --local-players; -1: not given
     int input_delay = -1;       // --input-delay in frames; -1: chosen at the start
@@ -25,16 +29,17 @@ struct NetplayOptions {
     bool netplay() const { return host || join || watch; }
 };
 
-// Whether name is one of the shared options: --host, --join, --watch, --worms,
+// Whether name is one of the shared options: --host, --join, --watch, --relay, --worms,
 // --local-players, --input-delay, --max-rollback, --lockstep (a flag, taken with an empty
 // value), --password-file, and --password, which is refused.
 bool is_shared_netplay_option(const std::string& name);
 
-// Takes a shared option with its value: --host PORT (0 to 65535; 0: any free port), --join and
-// --watch HOST[:PORT] (the usual port when none is named), --worms LIST, --local-players K (0
-// to 8), --input-delay D (0 to the largest delay), --max-rollback N (1 to 60), --lockstep,
-// --password-file FILE. --password is refused:
-// a password on the command line is shown to every user of the computer. False with a message.
+// Takes a shared option with its value: --host PORT (0 to 65535; 0: any free port; an empty
+// value names none), --join and --watch HOST[:PORT] (the usual port when none is named) or a
+// room's code, --relay HOST[:PORT] (the relay's usual port when none is named), --worms LIST,
+// --local-players K (0 to 8), --input-delay D (0 to the largest delay), --max-rollback N (1 to
+// 60), --lockstep, --password-file FILE. --password is refused: a password on the command line
+// is shown to every user of the computer. False with a message.
 bool take_netplay_option(const std::string& name, const std::string& value, NetplayOptions* options,
                          std::string* error);
 
@@ -42,8 +47,8 @@ bool take_netplay_option(const std::string& name, const std::string& value, Netp
 // watching; the other shared options only with one of them; the game's argument and the input
 // delay from the host only; an input delay of 0 to 2 frames in rollback and of 1 or more in
 // lockstep; no --max-rollback with --lockstep; a watcher steers no worms; --worms or
-// --local-players, not both. game_argument: the game's argument given, null for none. False with a
-// message.
+// --local-players, not both; through a relay, the host names no port and joiners name a
+// room's code. game_argument: the game's argument given, null for none. False with a message.
 bool check_netplay_options(const NetplayOptions& options, const char* game_argument,
                            std::string* error);
 

@@ -1133,6 +1133,7 @@ std::unique_ptr<Session> Session::host(const HostSettings& settings, std::string
     state->host_settings = settings;
     ENetAddress address;
     address.host = ENET_HOST_ANY;
+    if (settings.loopback) enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = settings.port;
     state->enet = enet_host_create(&address, kMaxMachines + kSparePeers, kChannels, 0, 0);
     if (state->enet == nullptr) {

@@ -22,6 +22,7 @@ constexpr double kWaitNoticeMs = 500;     // waits longer than this name whom th
 
 struct HostSettings {
     std::uint16_t port = 0;  // 0: a free port, see Session::port
+    bool loopback = false;   // listen on 127.0.0.1 only (for a relay's transport)
     int mode = 0;            // display mode 0 to 3
     int players = 2;         // worms in play, 2 to 8
     std::uint8_t worms = 1;  // the host's own worms (bit n: worm n)

@@ -150,6 +150,22 @@ TEST(CommandLine, ClaimsWormsAndDelay) {
     EXPECT_TRUE(options.lockstep);  // the window's only way across machines
 }
 
+// Through a relay: the host names none of its ports, joiners and watchers a room's code.
+TEST(CommandLine, TakesARelayAndARoomsCode) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--host", "17", "--relay", "relay.example:9000"}, &options, &error))
+        << error;
+    EXPECT_TRUE(options.host);
+    EXPECT_EQ(options.relay, "relay.example");
+    EXPECT_EQ(options.relay_port, 9000);
+    EXPECT_EQ(options.game_argument, "17");
+    Options joiner;
+    ASSERT_TRUE(parse({"--join", "kxrfbt", "--relay", "relay.example"}, &joiner, &error)) << error;
+    EXPECT_EQ(joiner.address, "kxrfbt");
+    EXPECT_EQ(joiner.relay_port, 7471);
+}
+
 // --first-to is the match's points, and nothing of play across machines.
 TEST(CommandLine, FirstToSetsTheMatchsPoints) {
     Options options;
@@ -308,6 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--host", "--input-delay=0"},
                 "in lockstep --input-delay takes 1 to 60 frames, not 0"},
         BadLine{"lockstep_alone", {"--lockstep"}, "--lockstep is for --host, --join or --watch"},
+        BadLine{"relay_alone", {"--relay", "r"}, "--relay is for --host, --join or --watch"},
+        BadLine{"relay_host_port",
+                {"--host=7470", "--relay", "r"},
+                "through a relay the host listens on no port: give --host alone"},
+        BadLine{"relay_join_address",
+                {"--join", "box", "--relay", "r"},
+                "--join takes a room's code (six letters) with --relay, not 'box'"},
+        BadLine{"relay_watch_look_alike",
+                {"--watch", "KXRFBO", "--relay", "r"},
+                "--watch takes a room's code (six letters) with --relay, not 'KXRFBO'"},
         BadLine{"password_in_clear",
                 {"--host", "--password=x"},
                 "--password would show the password to every user of this computer; put it in a "

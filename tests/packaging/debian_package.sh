@@ -61,7 +61,8 @@ expect_files() {
     grep -qx "$path" <<<"$listing" || fail "${package##*/} lacks $path"
   done
 }
-expect_files "$game" /usr/games/tarvelix /usr/games/tarvelix-headless /usr/games/tarvelix-assets \
+expect_files "$game" /usr/games/tarvelix /usr/games/tarvelix-headless /usr/games/tarvelix-relay \
+  /usr/games/tarvelix-assets /lib/systemd/system/tarvelix-relay.service \
   /usr/games/tarvelix-demo /usr/share/tarvelix/fontcmca.dat /usr/share/tarvelix/default.pal \
   /usr/share/tarvelix/creator.pal /usr/share/tarvelix/creator \
   /usr/share/applications/org.tarvelix.Tarvelix.desktop \
