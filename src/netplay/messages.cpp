@@ -253,7 +253,7 @@ bool read_fields(Reader& in, Message* m) {
             std::uint8_t reason = 0;
             if (!in.u8(&m->machine) || m->machine < 1 || m->machine >= kMaxMachines) return false;
             if (!in.frame(&m->frame) || !in.u8(&reason)) return false;
-            if (reason < 1 || reason > static_cast<std::uint8_t>(LeftReason::kDisconnected)) {
+            if (reason < 1 || reason > kLeftReasons) {
                 return false;
             }
             m->left_reason = static_cast<LeftReason>(reason);

@@ -10,7 +10,7 @@ namespace netplay {
 
 // Raised whenever a message's layout or meaning changes; machines of different versions
 // refuse each other at the join.
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
 
 constexpr std::size_t kMaxMessageBytes = 512;  // no message is larger
 constexpr int kMaxMachines = 16;               // the host, players and watchers
@@ -38,7 +38,7 @@ enum class MessageType : std::uint8_t {
     kMismatch,       // host to all: states differed at a frame
     kWaiting,        // any: still here, waiting for a frame (and, from the host, for whom)
     kPing,           // host to joiner, measuring the round trip
-    kPong,           // joiner to host, the ping's stamp back
+    kPong,           // joiner to host, the ping's number back
 };
 constexpr int kMessageTypes = 15;
 
@@ -58,7 +58,15 @@ enum class RefuseReason : std::uint8_t {
 constexpr int kRefuseReasons = 8;
 
 // Why a machine left.
-enum class LeftReason : std::uint8_t { kLeft = 1, kSilent, kDisconnected };
+enum class LeftReason : std::uint8_t {
+    kLeft = 1,
+    kSilent,        // nothing heard from it for a while
+    kDisconnected,  // its connection went
+    kBadKeys,       // it sent keys of a worm not its own
+    kNoKeys,        // it stayed connected but sent no keys for a while
+    kDiffered,      // a watcher whose game state differed from the players'
+};
+constexpr int kLeftReasons = 6;
 
 // One machine's keys for one frame, in typing order, at most one per worm.
 struct FrameInput {
@@ -119,7 +127,7 @@ struct Message {
     FrameRecord records[kMaxFramesPerMessage];         // frames
     std::uint64_t digests[kMaxFramesPerMessage] = {};  // digests
     std::uint16_t machine_mask = 0;                    // mismatch, waiting: bit m: machine m
-    std::uint32_t stamp = 0;                           // ping, pong: milliseconds of the sender
+    std::uint32_t stamp = 0;                           // ping, pong: the ping's number
 };
 
 enum class DecodeResult {

@@ -81,9 +81,9 @@ TEST(Messages, EncodingWritesTheSameBytes) {
 
 TEST(Messages, AHelloOfAnotherVersionDecodesToItsVersionAlone) {
     Message m;
-    ASSERT_EQ(decode({2, 2, 0, 'x', 'y'}, &m), DecodeResult::kOk);
+    ASSERT_EQ(decode({2, 9, 0, 'x', 'y'}, &m), DecodeResult::kOk);
     EXPECT_EQ(m.type, MessageType::kHello);
-    EXPECT_EQ(m.version, 2);
+    EXPECT_EQ(m.version, 9);
 }
 
 TEST(Messages, AMessageLongerThanAnyIsOversized) {
@@ -156,13 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RefuseUnknownReason", {4, 9, 0}}, Damage{"RefuseWormPastEight", {4, 6, 8}},
         Damage{"RefuseDetailWithoutWorm", {4, 3, 1}},
         Damage{"HelloAsHost",
-               {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         Damage{"ChallengePasswordFlagTwo",
-               {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+               {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
         Damage{"WelcomeAsTheHost", {3, 0, 1}},
         Damage{"MismatchOfNoMachine", {12, 1, 0, 0, 0, 0, 0}},
-        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 4}}, Damage{"PingCutShort", {14, 1, 2, 3}}),
+        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 7}}, Damage{"PingCutShort", {14, 1, 2, 3}}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -378,7 +378,10 @@ TEST_F(NetplayGame, AHostThatGoesEndsTheGameEverywhere) {
     ASSERT_TRUE(wait_for_file("host", "at40.raw"));
     kill_machine("host");
     ASSERT_EQ(finish("first"), kEnded) << err("first");
-    EXPECT_NE(err("first").find("the host left the game"), std::string::npos) << err("first");
+    // A killed host says no goodbye: the joiner cannot know whether it left or the network
+    // failed, and says what it knows.
+    EXPECT_NE(err("first").find("nothing was heard from the host for 5 s"), std::string::npos)
+        << err("first");
     // The trace holds the frames whose keys every machine had (rollback plays on beyond).
     const long last = last_traced_frame(trace("first"));
     ASSERT_GT(last, 30);
