@@ -145,13 +145,7 @@ void HostProtocol::on_connect(PeerId peer) {
     auto c = std::make_unique<Connection>();
     c->peer = peer;
     c->address = transport_->address(peer);
-    if (pending() >= kMaxPending) {
-        // A flood of connections that never say hello fills no slot for long: the ones past
-        // the bound go at once, and are counted.
-        ++drops_.pending;
-        transport_->drop(peer);
-        return;
-    }
+    if (pending() >= kMaxPending) evict_oldest_pending();
     c->connected_ms = c->last_heard_ms = now();
     make_nonce(c->nonce);
     Message challenge;
@@ -161,6 +155,21 @@ void HostProtocol::on_connect(PeerId peer) {
     send(peer, challenge, Channel::kReliable);
     c->last_sent_ms = now();
     connections_.push_back(std::move(c));
+}
+
+// A flood of connections that never say hello holds no more than kMaxPending slots: each
+// new one pushes out the oldest still silent, so that a machine that answers its challenge
+// within the time kMaxPending more strangers take gets in. Each is counted.
+void HostProtocol::evict_oldest_pending() {
+    Connection* oldest = nullptr;
+    for (auto& c : connections_) {
+        if (c->stage != Connection::Stage::kChallenged) continue;
+        if (oldest == nullptr || c->connected_ms < oldest->connected_ms) oldest = c.get();
+    }
+    if (oldest == nullptr) return;
+    ++drops_.pending;
+    transport_->drop(oldest->peer);
+    oldest->stage = Connection::Stage::kGone;
 }
 
 void HostProtocol::hello(Connection* c, const Message& hello) {

@@ -225,6 +225,7 @@ class HostProtocol : public Protocol {
   private:
     void refuse(Connection* c, RefuseReason reason, std::uint8_t detail);
     void on_connect(PeerId peer);
+    void evict_oldest_pending();
     void receive(Connection* c, const Message& m, Channel channel);
     void hello(Connection* c, const Message& hello);
     void input(Connection* c, const Message& input);

@@ -1,0 +1,231 @@
+// The protocol on the simulated network: loss, reordering, duplication, silence, machines
+// that misbehave, and strangers, each in simulated time.
+#include <gtest/gtest.h>
+
+#include "netplay/lockstep.h"
+#include "netplay/messages.h"
+#include "sim_game.h"
+
+namespace netplay_test {
+namespace {
+
+using netplay::GameEnd;
+using netplay::HostSettings;
+using netplay::JoinSettings;
+using netplay::Message;
+using netplay::MessageType;
+using netplay::Role;
+
+HostSettings host_settings(int players) {
+    HostSettings settings;
+    settings.players = players;
+    settings.worms = 0x01;
+    settings.data_digest = 77;
+    return settings;
+}
+
+// A player asks for its worm, so that machines that reach the host in any order steer the
+// worms the test gives them keys of.
+JoinSettings join_settings(std::uint8_t worms, Role role = Role::kPlayer) {
+    JoinSettings settings;
+    settings.host = "sim";
+    settings.role = role;
+    settings.worms = worms;
+    settings.local_players = role == Role::kPlayer ? 1 : 0;
+    settings.data_digest = 77;
+    return settings;
+}
+
+// Every machine types now and then: worm 1 'q', worm 2 'z', worm 3 'c'.
+std::function<std::string(long)> typing_every(long period, const char* key) {
+    return [period, key](long frame) { return frame % period == 0 ? std::string(key) : ""; };
+}
+
+void send_raw(SimMachine& from, const Message& message, netplay::Channel channel) {
+    std::uint8_t bytes[netplay::kMaxMessageBytes];
+    const std::size_t size = netplay::encode_message(message, bytes);
+    from.endpoint->send(1, channel, bytes, size);  // a joiner's host is its peer 1
+}
+
+struct Lossy {
+    const char* name;
+    Conditions conditions;
+};
+
+class UnderLoss : public ::testing::TestWithParam<Lossy> {};
+
+// Play flows on through loss, reordering and duplicated datagrams, every machine plays the
+// same frames, and none is dropped: a lost datagram costs a frame or a round trip, never
+// the machine.
+TEST_P(UnderLoss, EveryMachinePlaysTheSameFramesAndNoneIsDropped) {
+    SimGame game(7);
+    SimMachine& host = game.host(host_settings(3));
+    host.keys = typing_every(7, "q");
+    SimMachine& first = game.join(join_settings(0x02), GetParam().conditions);
+    first.keys = typing_every(5, "z");
+    SimMachine& second = game.join(join_settings(0x04), GetParam().conditions);
+    second.keys = typing_every(3, "c");
+    ASSERT_TRUE(game.start(20000));
+    constexpr long kFrames = 3000;  // 43 s of play
+    game.run(200000, kFrames, [&] { return game.all_played(kFrames); });
+    ASSERT_EQ(host.played, kFrames) << host.said();
+    EXPECT_EQ(first.frames, host.frames) << first.said();
+    EXPECT_EQ(second.frames, host.frames) << second.said();
+    EXPECT_EQ(host.said().find("dropped"), std::string::npos) << host.said();
+    EXPECT_EQ(first.p().game_end(), GameEnd::kNone) << first.said();
+    EXPECT_EQ(second.p().game_end(), GameEnd::kNone) << second.said();
+    if (GetParam().conditions.loss > 0) {
+        EXPECT_GT(game.network().lost(), kFrames / 10);
+    }
+    long keyed = 0;
+    for (const auto& frame : host.frames) keyed += frame.empty() ? 0 : 1;
+    EXPECT_GT(keyed, kFrames / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocol, UnderLoss,
+    ::testing::Values(Lossy{"Clean", {10, 0, 0, 0}},
+                      Lossy{"FivePercentJitteryAt100ms", {50, 25, 0.05, 0.02}},
+                      Lossy{"TwentyPercentAt200ms", {100, 50, 0.20, 0.05}},
+                      Lossy{"TwentyPercentAt200msWithEnetsTimeoutOfBefore",
+                            {100, 50, 0.20, 0.05, 10000}}),
+    [](const ::testing::TestParamInfo<Lossy>& info) { return std::string(info.param.name); });
+
+// A joiner cut off mid-game: the host drops it for its silence and plays on; the joiner,
+// alive but unheard, is told the connection is lost, not that the host left.
+TEST(Protocol, AMachineCutOffIsDroppedAndToldTheTruth) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(3));
+    SimMachine& first = game.join(join_settings(0x02), {10});
+    SimMachine& second = game.join(join_settings(0x04), {10});
+    ASSERT_TRUE(game.start());
+    game.run(2000, 1000);
+    game.network().cut(first.endpoint);
+    game.run(30000, 1000, [&] { return host.played == 1000 && second.played == 1000; });
+    EXPECT_EQ(host.played, 1000);
+    EXPECT_EQ(second.played, 1000);
+    EXPECT_NE(host.said().find("machine 2 (worm 2) was silent for 5 s and is dropped"),
+              std::string::npos)
+        << host.said();
+    EXPECT_NE(second.said().find("machine 2 (worm 2) was silent"), std::string::npos);
+    EXPECT_EQ(first.p().game_end(), GameEnd::kConnectionLost);
+    EXPECT_NE(first.said().find("nothing was heard from the host for 5 s"), std::string::npos)
+        << first.said();
+    EXPECT_EQ(first.said().find("the host left"), std::string::npos);
+}
+
+// A player that sends keys of a worm not its own is dropped with a message to it and to
+// everyone, and the game goes on: it does not wait for that player's keys for ever.
+TEST(Protocol, APlayerSendingAnotherWormsKeysIsDroppedAndTheGameGoesOn) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(3));
+    SimMachine& cheat = game.join(join_settings(0x02), {10});
+    SimMachine& honest = game.join(join_settings(0x04), {10});
+    ASSERT_TRUE(game.start());
+    game.run(1000, 600);
+    Message forged;
+    forged.type = MessageType::kInput;
+    forged.frame = static_cast<std::uint32_t>(cheat.played + 20);
+    forged.frame_count = 1;
+    forged.inputs[0] = keys_of("q");  // worm 1's key, from worm 2's machine
+    send_raw(cheat, forged, netplay::Channel::kQuick);
+    game.run(20000, 600, [&] { return host.played == 600 && honest.played == 600; });
+    EXPECT_EQ(host.played, 600);
+    EXPECT_EQ(honest.played, 600);
+    EXPECT_NE(host.said().find("machine 2 (worm 2) sent keys of a worm not its own and is "
+                               "dropped"),
+              std::string::npos)
+        << host.said();
+    EXPECT_EQ(cheat.p().game_end(), GameEnd::kDropped);
+    EXPECT_NE(cheat.said().find("the host dropped this machine: machine 2 (worm 2) sent keys"),
+              std::string::npos)
+        << cheat.said();
+    EXPECT_EQ(host.p().drops().malformed, 1);
+}
+
+// A player that stays connected, answering pings, but sends no keys is dropped after
+// kNoKeysLimitMs; the game waited for it no longer than that.
+TEST(Protocol, APlayerThatSendsNoKeysIsDroppedAfterTheLimit) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(3));
+    SimMachine& idle = game.join(join_settings(0x02), {10});
+    SimMachine& other = game.join(join_settings(0x04), {10});
+    ASSERT_TRUE(game.start());
+    game.run(1000, 500);
+    idle.typing = false;
+    const double stopped = game.clock().now_ms();
+    game.run(30000, 500, [&] { return host.played == 500 && other.played == 500; });
+    EXPECT_EQ(host.played, 500);
+    EXPECT_EQ(other.played, 500);
+    EXPECT_NE(host.said().find("machine 2 (worm 2) sent no keys for 5 s and is dropped"),
+              std::string::npos)
+        << host.said();
+    EXPECT_EQ(idle.p().game_end(), GameEnd::kDropped);
+    EXPECT_LT(host.p().waits().longest_ms, netplay::kNoKeysLimitMs + 500);
+    EXPECT_LT(game.clock().now_ms() - stopped, 500 * netplay::kFrameMs + 6000);
+}
+
+// A watcher whose state differs is told and dropped; the players play on. Players whose
+// states differ still stop the game, as the session tests show.
+TEST(Protocol, AWatcherThatDisagreesIsToldAndDroppedAndThePlayersPlayOn) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(2));
+    SimMachine& player = game.join(join_settings(0x02), {10});
+    SimMachine& watcher = game.join(join_settings(0, Role::kWatcher), {10});
+    watcher.digest = [](long frame) { return frame < 100 ? frame * 7919ull : 1ull; };
+    ASSERT_TRUE(game.start());
+    game.run(20000, 400, [&] { return host.played == 400 && player.played == 400; });
+    EXPECT_EQ(host.played, 400);
+    EXPECT_EQ(player.played, 400);
+    EXPECT_EQ(host.p().game_end(), GameEnd::kNone);
+    EXPECT_EQ(player.p().game_end(), GameEnd::kNone);
+    EXPECT_NE(host.said().find("machine 3 (watching) saw another game state than the players "
+                               "and is dropped"),
+              std::string::npos)
+        << host.said();
+    EXPECT_EQ(watcher.p().game_end(), GameEnd::kMismatch);
+    EXPECT_NE(watcher.said().find("differed in frame 100"), std::string::npos) << watcher.said();
+}
+
+// Strangers that connect and never say hello hold no more than kMaxPending slots, each
+// pushed out by the next or timed out after kPendingLimitMs, and counted; a real machine
+// that connects after the flood gets in.
+TEST(Protocol, StrangersThatNeverSayHelloDoNotLockTheLobby) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(2));
+    for (int i = 0; i < 30; ++i) {
+        game.stranger({10});
+        game.run(1, 0);
+    }
+    game.run(30, 0);
+    EXPECT_EQ(host.endpoint->open_peers(), netplay::kMaxPending);
+    SimMachine& joiner = game.join(join_settings(0x02), {10});
+    game.run(1000, 0, [&] { return joiner.joiner->joined(); });
+    EXPECT_TRUE(joiner.joiner->joined()) << joiner.joiner->join_error();
+    game.run(netplay::kPendingLimitMs + 100, 0);
+    EXPECT_EQ(host.p().drops().pending, 30);
+    EXPECT_EQ(host.endpoint->open_peers(), 1);
+}
+
+// Answers to pings never sent, or with numbers made up, do not count as round trips: the
+// input delay follows the real round trip. An answer held back counts at most as
+// kRoundTripCeilingMs.
+TEST(Protocol, ForgedOrHeldBackPingAnswersDoNotSetTheDelay) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(2));
+    SimMachine& joiner = game.join(join_settings(0x02), {20});
+    game.run(300, 0);
+    for (std::uint32_t stamp = 0; stamp < 200; ++stamp) {
+        Message pong;
+        pong.type = MessageType::kPong;
+        pong.stamp = stamp * 977;
+        send_raw(joiner, pong, netplay::Channel::kQuick);
+    }
+    ASSERT_TRUE(game.start());
+    EXPECT_GE(host.p().drops().forged, 190);
+    EXPECT_LT(host.host->round_trip_ms(), 50);
+    EXPECT_EQ(host.p().game().input_delay, netplay::input_delay_for(40));
+}
+
+}  // namespace
+}  // namespace netplay_test
