@@ -122,7 +122,7 @@ void take_start(const netplay::GameStart& start) {
     g_net.driver->title_screen();
 }
 
-bool open_host(const Options& options, const netplay::PasswordKey& password,
+bool open_host(const Options& options, const netplay::Password& password,
                const std::string& data_folder, std::string* error) {
     std::vector<const char*> game_argv = {kProgramName};
     if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
@@ -157,7 +157,7 @@ bool open_host(const Options& options, const netplay::PasswordKey& password,
     return true;
 }
 
-bool open_joiner(const Options& options, const netplay::PasswordKey& password,
+bool open_joiner(const Options& options, const netplay::Password& password,
                  const std::string& data_folder, std::string* error) {
     netplay::JoinSettings settings;
     settings.host = options.address;
@@ -209,7 +209,7 @@ std::uint8_t worm_key_for(std::uint8_t character) {
 
 bool open_network_game(const Options& options, const std::string& data_folder,
                        std::string* game_argument, std::string* error, int* status) {
-    netplay::PasswordKey password;
+    netplay::Password password;
     *status = 2;
     if (!options.password_file.empty() &&
         !netplay::read_password_file(options.password_file, &password, error)) {

@@ -381,7 +381,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
         return 0;
     }
     if (!check_combination(net, run, &error)) return refuse(error);
-    PasswordKey password;
+    Password password;
     if (!net.password_file.empty() && !read_password_file(net.password_file, &password, &error)) {
         return refuse(error);
     }

@@ -6,10 +6,9 @@
 // under loss, play goes on with a lost datagram costing a frame or a round trip, and no
 // retransmission timeout of the transport decides that a machine is gone. That is decided
 // here, from what was heard and when.
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "netplay/lockstep.h"
 #include "netplay/protocol.h"
@@ -42,6 +41,8 @@ struct HostProtocol::Connection {
     std::string address;
     Stage stage = Stage::kChallenged;
     std::uint8_t nonce[kNonceBytes] = {};
+    bool sealed = false;  // its messages authenticated with key
+    Key key;
     long join_order = 0;
     double connected_ms = 0;
     double last_heard_ms = 0;
@@ -69,8 +70,40 @@ struct HostProtocol::MachineState {
     DigestSlot digests[kRing];
 };
 
+// The password's key is made once, with a salt of this game's own.
 HostProtocol::HostProtocol(const HostSettings& settings, Transport* transport, const Clock* clock)
-    : Protocol(transport, clock), settings_(settings) {}
+    : Protocol(transport, clock), settings_(settings) {
+    if (!settings_.password.set()) return;
+    make_salt(salt_);
+    if (!derive_key(settings_.password, salt_, &key_)) make_nonce(key_.bytes);  // none can join
+}
+
+const Key* HostProtocol::key_for(PeerId peer) const {
+    for (const auto& c : connections_) {
+        if (c->peer == peer && c->sealed) return &c->key;
+    }
+    return nullptr;
+}
+
+// Whether the hello proves the password. Each wrong guess makes its address wait before the
+// next is heard: a second after the first, twice as long after each further one, at most
+// a minute; a hello that comes before is turned away unheard.
+bool HostProtocol::password_proved(Connection* c, const Message& hello) {
+    const std::string address = c->address.substr(0, c->address.rfind(':'));
+    Guesses& guesses = guesses_[address];
+    if (now() < guesses.wait_until_ms) {
+        ++drops_.guesses;
+        return false;
+    }
+    if (proof_matches(key_, Side::kJoiner, c->nonce, hello.nonce, hello.proof)) {
+        guesses_.erase(address);
+        return true;
+    }
+    ++drops_.guesses;
+    ++guesses.wrong;
+    guesses.wait_until_ms = now() + std::min(1000.0 * (1 << std::min(guesses.wrong - 1, 6)), 60000.0);
+    return false;
+}
 
 HostProtocol::~HostProtocol() = default;
 
@@ -151,7 +184,8 @@ void HostProtocol::on_connect(PeerId peer) {
     Message challenge;
     challenge.type = MessageType::kChallenge;
     std::memcpy(challenge.nonce, c->nonce, kNonceBytes);
-    challenge.password_wanted = settings_.password.set;
+    challenge.password_wanted = settings_.password.set();
+    std::memcpy(challenge.salt, salt_, kSaltBytes);
     send(peer, challenge, Channel::kReliable);
     c->last_sent_ms = now();
     connections_.push_back(std::move(c));
@@ -178,7 +212,7 @@ void HostProtocol::hello(Connection* c, const Message& hello) {
         return;
     }
     if (hello.version != kProtocolVersion) return refuse(c, RefuseReason::kVersion, 0);
-    if (settings_.password.set && !proof_matches(settings_.password, c->nonce, hello.proof)) {
+    if (settings_.password.set() && !password_proved(c, hello)) {
         return refuse(c, RefuseReason::kPassword, 0);
     }
     if (started_) return refuse(c, RefuseReason::kStarted, 0);
@@ -206,7 +240,12 @@ void HostProtocol::hello(Connection* c, const Message& hello) {
     welcome.type = MessageType::kWelcome;
     welcome.worms = worms;
     welcome.machine = table.back().machine;  // the newest member comes last
+    if (settings_.password.set()) {
+        prove(key_, Side::kHost, c->nonce, hello.nonce, welcome.proof);
+        c->key = connection_key(key_, c->nonce, hello.nonce);
+    }
     send(c->peer, welcome, Channel::kReliable);
+    c->sealed = settings_.password.set();
     broadcast_lobby();
     notices_.push_back(describe_machine(table.back()) + " joined from " + c->address);
 }
@@ -646,7 +685,7 @@ void HostProtocol::serve_connection(Connection* c, double now_ms) {
     if (now_ms - c->last_ping_ms >= interval) {
         Message ping;
         ping.type = MessageType::kPing;
-        ping.stamp = randombytes_random();
+        ping.stamp = random_number();
         const int slot = c->next_ping++ % kRoundTrips;
         c->ping_ids[slot] = ping.stamp;
         c->ping_sent_ms[slot] = now_ms;

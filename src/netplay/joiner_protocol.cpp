@@ -58,8 +58,12 @@ void JoinerProtocol::challenge(const Message& challenge) {
         return fail("the host speaks protocol version " + std::to_string(challenge.version) +
                     ", this program version " + std::to_string(kProtocolVersion));
     }
-    if (challenge.password_wanted && !settings_.password.set) {
+    if (challenge.password_wanted && !settings_.password.set()) {
         return fail("the host wants a password: give it with --password-file FILE");
+    }
+    if (!challenge.password_wanted && settings_.password.set()) {
+        return fail("the host asks for no password, though this machine has one: it may not be "
+                    "the host meant");
     }
     Message hello;
     hello.type = MessageType::kHello;
@@ -69,10 +73,37 @@ void JoinerProtocol::challenge(const Message& challenge) {
         hello.worms = settings_.worms;
         hello.local_players = static_cast<std::uint8_t>(settings_.local_players);
     }
-    if (settings_.password.set) prove(settings_.password, challenge.nonce, hello.proof);
+    if (settings_.password.set()) {
+        // The slow hash runs here, once per join.
+        if (!derive_key(settings_.password, challenge.salt, &key_)) {
+            return fail("not enough memory for the password's hash");
+        }
+        std::memcpy(host_nonce_, challenge.nonce, kNonceBytes);
+        make_nonce(own_nonce_);
+        std::memcpy(hello.nonce, own_nonce_, kNonceBytes);
+        prove(key_, Side::kJoiner, host_nonce_, own_nonce_, hello.proof);
+    }
     send(host_, hello, Channel::kReliable);
     transport_->flush();
     stage_ = Stage::kHelloSent;
+}
+
+// With a password, the host proves it too before this machine believes anything from it;
+// every message from then on is authenticated both ways.
+void JoinerProtocol::welcome(const Message& welcome) {
+    if (settings_.password.set()) {
+        if (!proof_matches(key_, Side::kHost, host_nonce_, own_nonce_, welcome.proof)) {
+            return fail("the host did not prove that it knows the password: it is not the host "
+                        "meant, or its password differs");
+        }
+        connection_key_ = connection_key(key_, host_nonce_, own_nonce_);
+        sealed_ = true;
+    }
+    stage_ = Stage::kMember;
+}
+
+const Key* JoinerProtocol::key_for(PeerId peer) const {
+    return sealed_ && peer == host_ ? &connection_key_ : nullptr;
 }
 
 void JoinerProtocol::start(const Message& start) {
@@ -155,10 +186,7 @@ void JoinerProtocol::receive(const Message& m) {
         case MessageType::kChallenge:
             return challenge(m);
         case MessageType::kWelcome:
-            if (stage_ == Stage::kHelloSent) {
-                stage_ = Stage::kMember;
-                return;
-            }
+            if (stage_ == Stage::kHelloSent) return welcome(m);
             break;
         case MessageType::kRefuse:
             if (stage_ == Stage::kHelloSent) {

@@ -187,7 +187,7 @@ bool read_fields(Reader& in, Message* m) {
             if (m->version != kProtocolVersion) return in.skip_rest();
             if (!in.bytes(m->nonce, kNonceBytes) || !in.u8(&wanted) || wanted > 1) return false;
             m->password_wanted = wanted == 1;
-            return true;
+            return in.bytes(m->salt, kSaltBytes);
         }
         case MessageType::kHello:
             if (!in.u16(&m->version)) return false;
@@ -201,10 +201,10 @@ bool read_fields(Reader& in, Message* m) {
             if (m->role == Role::kWatcher && (m->worms != 0 || m->local_players != 0)) {
                 return false;
             }
-            return in.bytes(m->proof, kProofBytes);
+            return in.bytes(m->nonce, kNonceBytes) && in.bytes(m->proof, kProofBytes);
         case MessageType::kWelcome:
             return in.u8(&m->machine) && m->machine >= 1 && m->machine < kMaxMachines &&
-                   in.u8(&m->worms);
+                   in.u8(&m->worms) && in.bytes(m->proof, kProofBytes);
         case MessageType::kRefuse: {
             std::uint8_t reason = 0;
             if (!in.u8(&reason) || reason < 1 || reason > kRefuseReasons) return false;
@@ -300,6 +300,7 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u16(m.version);
             out.bytes(m.nonce, kNonceBytes);
             out.u8(m.password_wanted ? 1 : 0);
+            out.bytes(m.salt, kSaltBytes);
             break;
         case MessageType::kHello:
             out.u16(m.version);
@@ -307,11 +308,13 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u8(static_cast<std::uint8_t>(m.role));
             out.u8(m.worms);
             out.u8(m.local_players);
+            out.bytes(m.nonce, kNonceBytes);
             out.bytes(m.proof, kProofBytes);
             break;
         case MessageType::kWelcome:
             out.u8(m.machine);
             out.u8(m.worms);
+            out.bytes(m.proof, kProofBytes);
             break;
         case MessageType::kRefuse:
             out.u8(static_cast<std::uint8_t>(m.reason));

@@ -19,14 +19,16 @@ constexpr int kMaxKeysPerFrame = 8;            // one key per worm: a worm turns
 constexpr int kMaxFramesPerMessage = 8;
 constexpr int kNonceBytes = 16;
 constexpr int kProofBytes = 32;
+constexpr int kSaltBytes = 16;
 constexpr int kMaxInputDelay = 60;                 // frames, about 0.86 s
 constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;     // "none" in a frame field
 constexpr std::uint32_t kFrameLimit = 0x7FFFFFFF;  // frame fields other than kNoFrame stay below
 
 enum class MessageType : std::uint8_t {
-    kChallenge = 1,  // host to a new connection: its version, a nonce, whether it wants a password
-    kHello,          // joiner to host: who it is and what it wants
-    kWelcome,        // host to joiner: its machine number and worms
+    kChallenge = 1,  // host to a new connection: its version, a nonce, whether it wants a
+                     // password, and the password's salt
+    kHello,          // joiner to host: who it is, what it wants, its nonce and proof
+    kWelcome,        // host to joiner: its machine number and worms, the host's proof
     kRefuse,         // host to joiner: why it may not join
     kLobby,          // host to all: the machines that joined so far
     kStart,          // host to all: the game begins
@@ -102,13 +104,14 @@ struct MachineEntry {
 struct Message {
     MessageType type = MessageType::kWaiting;
     std::uint16_t version = kProtocolVersion;      // challenge, hello
-    std::uint8_t nonce[kNonceBytes] = {};          // challenge
+    std::uint8_t nonce[kNonceBytes] = {};          // challenge: the host's; hello: the joiner's
     bool password_wanted = false;                  // challenge
+    std::uint8_t salt[kSaltBytes] = {};            // challenge
     std::uint64_t data_digest = 0;                 // hello
     Role role = Role::kPlayer;                     // hello
     std::uint8_t worms = 0;                        // hello (asked for; 0: any), welcome
     std::uint8_t local_players = 0;                // hello: how many worms, when worms is 0
-    std::uint8_t proof[kProofBytes] = {};          // hello
+    std::uint8_t proof[kProofBytes] = {};          // hello, welcome
     std::uint8_t machine = 0;                      // welcome, left
     RefuseReason reason = RefuseReason::kVersion;  // refuse
     std::uint8_t detail = 0;                       // refuse

@@ -68,13 +68,28 @@ std::string refusal_text(RefuseReason reason, std::uint8_t detail) {
 }
 
 void Protocol::send(PeerId peer, const Message& message, Channel channel) {
-    std::uint8_t bytes[kMaxMessageBytes];
-    const std::size_t size = encode_message(message, bytes);
+    std::uint8_t bytes[kMaxMessageBytes + kTagBytes];
+    std::size_t size = encode_message(message, bytes);
+    if (const Key* key = key_for(peer)) {
+        seal(*key, side(), bytes, size, bytes + size);
+        size += kTagBytes;
+    }
     transport_->send(peer, channel, bytes, size);
 }
 
 bool Protocol::decode(const TransportEvent& event, Message* message) {
-    switch (decode_message(event.bytes.data(), event.bytes.size(), message)) {
+    std::size_t size = event.bytes.size();
+    if (const Key* key = key_for(event.peer)) {
+        const Side from = side() == Side::kHost ? Side::kJoiner : Side::kHost;
+        if (size < kTagBytes ||
+            !seal_matches(*key, from, event.bytes.data(), size - kTagBytes,
+                          event.bytes.data() + size - kTagBytes)) {
+            ++drops_.forged;
+            return false;
+        }
+        size -= kTagBytes;
+    }
+    switch (decode_message(event.bytes.data(), size, message)) {
         case DecodeResult::kOversized:
             ++drops_.oversized;
             return false;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ struct HostSettings {
     long end_frame = -1;     // the frame whose Escape ends the game, or -1
     int input_delay = -1;    // frames; -1: chosen from the round trip at the start
     bool rollback = false;   // the delay chosen for rollback (0 to 2 frames) or lockstep
-    PasswordKey password;    // joiners must prove it when set
+    Password password;       // joiners must prove it when set
     std::uint64_t data_digest = 0;
 };
 
@@ -50,7 +51,7 @@ struct JoinSettings {
     Role role = Role::kPlayer;
     std::uint8_t worms = 0;  // the worms asked for; 0: the next free ones
     int local_players = 1;   // how many, when worms is 0
-    PasswordKey password;
+    Password password;  // when set, the host must prove it too
     std::uint64_t data_digest = 0;
     int timeout_ms = 10000;  // for reaching the host and being let in
 };
@@ -83,6 +84,7 @@ struct DropCounts {
     long replayed = 0;      // for frames already had, with other keys, or sent again
     long forged = 0;        // answers to pings never sent
     long pending = 0;       // connections turned away or timed out before a good hello
+    long guesses = 0;       // wrong passwords, and joins turned away while their address waits
 };
 
 struct WaitCounts {
@@ -163,9 +165,14 @@ class Protocol {
     virtual void check_end() {}
 
     double now() const { return clock_->now_ms(); }
+    // Sends a message, with its tag when the connection to peer is authenticated.
     void send(PeerId peer, const Message& message, Channel channel);
-    // Decodes a received datagram, counting the ones that do not decode.
+    // Decodes a received datagram, counting the ones that do not decode and, on an
+    // authenticated connection, the ones without a good tag.
     bool decode(const TransportEvent& event, Message* message);
+    // The connection's key once the join proved the password, else null.
+    virtual const Key* key_for(PeerId peer) const = 0;
+    virtual Side side() const = 0;
     bool waiting_long(double now_ms) const;
     void prefill_records();
     std::string names(std::uint16_t mask) const;
@@ -254,8 +261,19 @@ class HostProtocol : public Protocol {
     bool game_over() const;
     int pending() const;
     double worst_round_trip(const Connection* c) const;
+    bool password_proved(Connection* c, const Message& hello);
+    const Key* key_for(PeerId peer) const override;
+    Side side() const override { return Side::kHost; }
+
+    struct Guesses {
+        int wrong = 0;
+        double wait_until_ms = 0;
+    };
 
     HostSettings settings_;
+    std::uint8_t salt_[kSaltBytes] = {};
+    Key key_;  // of the password and the salt
+    std::map<std::string, Guesses> guesses_;  // by the address without its port
     std::vector<std::unique_ptr<Connection>> connections_;
     long next_join_order_ = 0;
     std::vector<MachineState> machines_;
@@ -302,8 +320,16 @@ class JoinerProtocol : public Protocol {
     void keep_alive(double now_ms);
     const MachineEntry* game_machine(std::uint8_t number) const;
     bool record_believable(const FrameRecord& record) const;
+    void welcome(const Message& welcome);
+    const Key* key_for(PeerId peer) const override;
+    Side side() const override { return Side::kJoiner; }
 
     JoinSettings settings_;
+    Key key_;             // of the password and the host's salt
+    Key connection_key_;  // once the host proved the password
+    bool sealed_ = false;
+    std::uint8_t host_nonce_[kNonceBytes] = {};
+    std::uint8_t own_nonce_[kNonceBytes] = {};
     PeerId host_ = 0;
     bool connected_ = false;
     Stage stage_ = Stage::kConnecting;

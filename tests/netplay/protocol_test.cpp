@@ -227,5 +227,91 @@ TEST(Protocol, ForgedOrHeldBackPingAnswersDoNotSetTheDelay) {
     EXPECT_EQ(host.p().game().input_delay, netplay::input_delay_for(40));
 }
 
+// With a password, both sides prove it and every message after the join carries a tag of
+// the connection's key: a message without one (a forged leave, a forged ping answer) is
+// dropped and counted, and changes nothing.
+TEST(Protocol, WithAPasswordMessagesWithoutTheirTagChangeNothing) {
+    SimGame game;
+    HostSettings settings = host_settings(2);
+    settings.password = netplay::Password("swordfish");
+    SimMachine& host = game.host(settings);
+    JoinSettings join = join_settings(0x02);
+    join.password = netplay::Password("swordfish");
+    SimMachine& joiner = game.join(join, {10});
+    ASSERT_TRUE(game.start());
+    game.run(1000, 300);
+    Message leave;
+    leave.type = MessageType::kLeave;
+    leave.frame = 100;
+    send_raw(joiner, leave, netplay::Channel::kReliable);
+    Message pong;
+    pong.type = MessageType::kPong;
+    send_raw(joiner, pong, netplay::Channel::kQuick);
+    game.run(10000, 300, [&] { return game.all_played(300); });
+    EXPECT_EQ(host.played, 300);
+    EXPECT_EQ(joiner.played, 300);
+    EXPECT_EQ(host.said().find("left"), std::string::npos) << host.said();
+    EXPECT_EQ(host.p().drops().forged, 2);
+    EXPECT_EQ(joiner.frames, host.frames);
+}
+
+struct PasswordCase {
+    const char* name;
+    const char* host_password;  // null: none
+    const char* join_password;
+    const char* error;
+};
+
+class PasswordJoin : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(PasswordJoin, IsRefusedSayingWhy) {
+    const PasswordCase& c = GetParam();
+    SimGame game;
+    HostSettings settings = host_settings(2);
+    if (c.host_password != nullptr) settings.password = netplay::Password(c.host_password);
+    game.host(settings);
+    JoinSettings join = join_settings(0x02);
+    if (c.join_password != nullptr) join.password = netplay::Password(c.join_password);
+    SimMachine& joiner = game.join(join, {10});
+    game.run(2000, 0, [&] { return joiner.joiner->join_failed(); });
+    ASSERT_TRUE(joiner.joiner->join_failed());
+    EXPECT_EQ(joiner.joiner->join_error(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocol, PasswordJoin,
+    ::testing::Values(
+        PasswordCase{"Wrong", "swordfish", "swordfisH", "the host refused the join: wrong password"},
+        PasswordCase{"Missing", "swordfish", nullptr,
+                     "the host wants a password: give it with --password-file FILE"},
+        // A host that knows no password cannot pass for the one that does.
+        PasswordCase{"HostWithout", nullptr, "swordfish",
+                     "the host asks for no password, though this machine has one: it may not "
+                     "be the host meant"}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+// Guesses from one address wait a second after the first wrong one, twice as long after
+// each further one: a guess that comes sooner is refused unheard, even with the right
+// password; another address is heard at once.
+TEST(Protocol, PasswordGuessesFromOneAddressAreSlowedDown) {
+    SimGame game;
+    HostSettings settings = host_settings(8);
+    settings.password = netplay::Password("swordfish");
+    SimMachine& host = game.host(settings);
+    const auto guess = [&](const char* password, const char* from) {
+        JoinSettings join = join_settings(0);
+        join.password = netplay::Password(password);
+        SimMachine& joiner = game.join(join, {10}, from);
+        game.run(3000, 0, [&] { return joiner.joiner->joined() || joiner.joiner->join_failed(); });
+        return joiner.joiner->joined();
+    };
+    EXPECT_FALSE(guess("guess 1", "mallory"));
+    EXPECT_FALSE(guess("swordfish", "mallory"));  // within the second
+    EXPECT_TRUE(guess("swordfish", "alice"));
+    game.run(1000, 0);
+    EXPECT_TRUE(guess("swordfish", "mallory"));
+    EXPECT_EQ(host.p().drops().guesses, 2);
+}
+
 }  // namespace
 }  // namespace netplay_test

@@ -183,12 +183,12 @@ class RefusedJoin : public ::testing::TestWithParam<Refusal> {};
 TEST_P(RefusedJoin, SaysWhy) {
     const Refusal& c = GetParam();
     HostSettings settings = host_settings(3);
-    if (c.host_password != nullptr) settings.password = password_key(c.host_password);
+    if (c.host_password != nullptr) settings.password = Password(c.host_password);
     std::string error;
     auto host = Session::host(settings, &error);
     ASSERT_TRUE(host) << error;
     JoinSettings join = join_settings(host->port());
-    if (c.join_password != nullptr) join.password = password_key(c.join_password);
+    if (c.join_password != nullptr) join.password = Password(c.join_password);
     join.data_digest = c.join_data;
     join.worms = c.join_worms;
     EXPECT_FALSE(Session::join(join, &error));

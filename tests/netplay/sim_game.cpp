@@ -34,9 +34,10 @@ SimMachine& SimGame::host(const netplay::HostSettings& settings) {
     return *machines_.back();
 }
 
-SimMachine& SimGame::join(const netplay::JoinSettings& settings, const Conditions& conditions) {
+SimMachine& SimGame::join(const netplay::JoinSettings& settings, const Conditions& conditions,
+                          const std::string& from) {
     auto m = std::make_unique<SimMachine>();
-    m->endpoint = network_.connect(host_endpoint_, conditions);
+    m->endpoint = network_.connect(host_endpoint_, conditions, from);
     auto protocol = std::make_unique<JoinerProtocol>(settings, m->endpoint, &clock_);
     m->joiner = protocol.get();
     m->protocol = std::move(protocol);

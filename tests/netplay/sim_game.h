@@ -48,7 +48,8 @@ class SimGame {
     explicit SimGame(std::uint32_t seed = 1) : network_(&clock_, seed) {}
 
     SimMachine& host(const netplay::HostSettings& settings);
-    SimMachine& join(const netplay::JoinSettings& settings, const Conditions& conditions);
+    SimMachine& join(const netplay::JoinSettings& settings, const Conditions& conditions,
+                     const std::string& from = "");
     // A stranger that connects and never says a word.
     void stranger(const Conditions& conditions);
 

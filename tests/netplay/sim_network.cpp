@@ -10,8 +10,10 @@ SimEndpoint* SimNetwork::listen(int slots) {
     return endpoints_.back().get();
 }
 
-SimEndpoint* SimNetwork::connect(SimEndpoint* host, const Conditions& conditions) {
+SimEndpoint* SimNetwork::connect(SimEndpoint* host, const Conditions& conditions,
+                                 const std::string& from) {
     SimEndpoint* joiner = listen(1);
+    joiner->label_ = from.empty() ? "sim" + std::to_string(joiner->number_) : from;
     const double now = clock_->now_ms();
     const double arrival = now + conditions.delay_ms;
     TransportEvent event;
@@ -165,7 +167,11 @@ void SimEndpoint::drop(PeerId peer) {
 }
 
 std::string SimEndpoint::address(PeerId peer) const {
-    return "sim" + std::to_string(number_) + ":" + std::to_string(peer);
+    const auto found = links_.find(peer);
+    if (found == links_.end()) return "?";
+    const auto& link = network_->links_[static_cast<std::size_t>(found->second)];
+    const SimEndpoint* other = link.ends[link.ends[0] == this ? 1 : 0];
+    return other->label_ + ":" + std::to_string(1000 + other->number_);
 }
 
 }  // namespace netplay_test

@@ -60,6 +60,7 @@ class SimEndpoint : public netplay::Transport {
     SimNetwork* network_;
     int number_;
     int slots_;  // connections it takes at once; more are refused
+    std::string label_;  // its address without port
     PeerId next_peer_ = 1;
     std::map<PeerId, int> links_;  // peer number: link number
     std::queue<TransportEvent> inbox_;
@@ -74,7 +75,10 @@ class SimNetwork {
     SimEndpoint* listen(int slots);
     // A machine connecting to host over a link with these conditions; the connection's
     // events come a round trip later (or a refusal, when the host has no free slot).
-    SimEndpoint* connect(SimEndpoint* host, const Conditions& conditions);
+    // from: the joiner's address without port, as the host sees it (the same for joiners
+    // behind one address); empty: one of its own.
+    SimEndpoint* connect(SimEndpoint* host, const Conditions& conditions,
+                         const std::string& from = "");
     // Nothing reaches or leaves the endpoint from now on, as when its machine is killed or
     // its cable pulled.
     void cut(SimEndpoint* endpoint) { endpoint->cut_ = true; }
