@@ -101,7 +101,8 @@ bool HostProtocol::password_proved(Connection* c, const Message& hello) {
     }
     ++drops_.guesses;
     ++guesses.wrong;
-    guesses.wait_until_ms = now() + std::min(1000.0 * (1 << std::min(guesses.wrong - 1, 6)), 60000.0);
+    guesses.wait_until_ms =
+        now() + std::min(1000.0 * (1 << std::min(guesses.wrong - 1, 6)), 60000.0);
     return false;
 }
 

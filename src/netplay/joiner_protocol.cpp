@@ -62,8 +62,9 @@ void JoinerProtocol::challenge(const Message& challenge) {
         return fail("the host wants a password: give it with --password-file FILE");
     }
     if (!challenge.password_wanted && settings_.password.set()) {
-        return fail("the host asks for no password, though this machine has one: it may not be "
-                    "the host meant");
+        return fail(
+            "the host asks for no password, though this machine has one: it may not be "
+            "the host meant");
     }
     Message hello;
     hello.type = MessageType::kHello;
@@ -93,8 +94,9 @@ void JoinerProtocol::challenge(const Message& challenge) {
 void JoinerProtocol::welcome(const Message& welcome) {
     if (settings_.password.set()) {
         if (!proof_matches(key_, Side::kHost, host_nonce_, own_nonce_, welcome.proof)) {
-            return fail("the host did not prove that it knows the password: it is not the host "
-                        "meant, or its password differs");
+            return fail(
+                "the host did not prove that it knows the password: it is not the host "
+                "meant, or its password differs");
         }
         connection_key_ = connection_key(key_, host_nonce_, own_nonce_);
         sealed_ = true;

@@ -81,9 +81,8 @@ bool Protocol::decode(const TransportEvent& event, Message* message) {
     std::size_t size = event.bytes.size();
     if (const Key* key = key_for(event.peer)) {
         const Side from = side() == Side::kHost ? Side::kJoiner : Side::kHost;
-        if (size < kTagBytes ||
-            !seal_matches(*key, from, event.bytes.data(), size - kTagBytes,
-                          event.bytes.data() + size - kTagBytes)) {
+        if (size < kTagBytes || !seal_matches(*key, from, event.bytes.data(), size - kTagBytes,
+                                              event.bytes.data() + size - kTagBytes)) {
             ++drops_.forged;
             return false;
         }

@@ -51,7 +51,7 @@ struct JoinSettings {
     Role role = Role::kPlayer;
     std::uint8_t worms = 0;  // the worms asked for; 0: the next free ones
     int local_players = 1;   // how many, when worms is 0
-    Password password;  // when set, the host must prove it too
+    Password password;       // when set, the host must prove it too
     std::uint64_t data_digest = 0;
     int timeout_ms = 10000;  // for reaching the host and being let in
 };
@@ -272,7 +272,7 @@ class HostProtocol : public Protocol {
 
     HostSettings settings_;
     std::uint8_t salt_[kSaltBytes] = {};
-    Key key_;  // of the password and the salt
+    Key key_;                                 // of the password and the salt
     std::map<std::string, Guesses> guesses_;  // by the address without its port
     std::vector<std::unique_ptr<Connection>> connections_;
     long next_join_order_ = 0;

@@ -85,8 +85,7 @@ TEST_F(PasswordFile, TheFirstLineIsThePassword) {
         Password key;
         std::string error;
         ASSERT_TRUE(read_password_file(file(text), &key, &error)) << error;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.bytes()), key.size()),
-                  "swordfish")
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.bytes()), key.size()), "swordfish")
             << text;
     }
 }

@@ -82,14 +82,15 @@ TEST_P(UnderLoss, EveryMachinePlaysTheSameFramesAndNoneIsDropped) {
     EXPECT_GT(keyed, kFrames / 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Protocol, UnderLoss,
-    ::testing::Values(Lossy{"Clean", {10, 0, 0, 0}},
-                      Lossy{"FivePercentJitteryAt100ms", {50, 25, 0.05, 0.02}},
-                      Lossy{"TwentyPercentAt200ms", {100, 50, 0.20, 0.05}},
-                      Lossy{"TwentyPercentAt200msWithEnetsTimeoutOfBefore",
-                            {100, 50, 0.20, 0.05, 10000}}),
-    [](const ::testing::TestParamInfo<Lossy>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Protocol, UnderLoss,
+                         ::testing::Values(Lossy{"Clean", {10, 0, 0, 0}},
+                                           Lossy{"FivePercentJitteryAt100ms", {50, 25, 0.05, 0.02}},
+                                           Lossy{"TwentyPercentAt200ms", {100, 50, 0.20, 0.05}},
+                                           Lossy{"TwentyPercentAt200msWithEnetsTimeoutOfBefore",
+                                                 {100, 50, 0.20, 0.05, 10000}}),
+                         [](const ::testing::TestParamInfo<Lossy>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A joiner cut off mid-game: the host drops it for its silence and plays on; the joiner,
 // alive but unheard, is told the connection is lost, not that the host left.
@@ -280,15 +281,18 @@ TEST_P(PasswordJoin, IsRefusedSayingWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, PasswordJoin,
-    ::testing::Values(
-        PasswordCase{"Wrong", "swordfish", "swordfisH", "the host refused the join: wrong password"},
-        PasswordCase{"Missing", "swordfish", nullptr,
-                     "the host wants a password: give it with --password-file FILE"},
-        // A host that knows no password cannot pass for the one that does.
-        PasswordCase{"HostWithout", nullptr, "swordfish",
-                     "the host asks for no password, though this machine has one: it may not "
-                     "be the host meant"}),
-    [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(PasswordCase{"Wrong", "swordfish", "swordfisH",
+                                   "the host refused the join: wrong password"},
+                      PasswordCase{"Missing", "swordfish", nullptr,
+                                   "the host wants a password: give it with --password-file FILE"},
+                      // A host that knows no password cannot pass for the one that does.
+                      PasswordCase{
+                          "HostWithout", nullptr, "swordfish",
+                          "the host asks for no password, though this machine has one: it may not "
+                          "be the host meant"}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Guesses from one address wait a second after the first wrong one, twice as long after
 // each further one: a guess that comes sooner is refused unheard, even with the right

@@ -5,8 +5,7 @@
 namespace netplay_test {
 
 SimEndpoint* SimNetwork::listen(int slots) {
-    endpoints_.emplace_back(
-        new SimEndpoint(this, static_cast<int>(endpoints_.size()), slots));
+    endpoints_.emplace_back(new SimEndpoint(this, static_cast<int>(endpoints_.size()), slots));
     return endpoints_.back().get();
 }
 

@@ -59,7 +59,7 @@ class SimEndpoint : public netplay::Transport {
 
     SimNetwork* network_;
     int number_;
-    int slots_;  // connections it takes at once; more are refused
+    int slots_;          // connections it takes at once; more are refused
     std::string label_;  // its address without port
     PeerId next_peer_ = 1;
     std::map<PeerId, int> links_;  // peer number: link number
