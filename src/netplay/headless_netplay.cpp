@@ -5,6 +5,9 @@
 // is final, so that it is the confirmed game).
 #include "netplay/headless_netplay.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -183,6 +186,31 @@ struct Machine {
 
 Machine g_machine;
 
+// The signal that asked this machine to end (SIGTERM or SIGINT), or 0.
+volatile std::sig_atomic_t g_end_signal = 0;
+
+void on_end_signal(int number) {
+    g_end_signal = number;
+}
+
+// SIGTERM and SIGINT end this machine's part as its Escape would: the host ends the game
+// for every machine, a joiner leaves, and the trace and the record are written. The
+// handler is reset by the first signal, so that a second ends the process at once.
+void catch_end_signals() {
+    struct sigaction action = {};
+    action.sa_handler = on_end_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// What a machine ended by a signal exits with, as a shell reports a process it ended: the
+// outputs are written all the same.
+int signal_status() {
+    return 128 + static_cast<int>(g_end_signal);
+}
+
 std::string mismatch_path() {
     if (!g_machine.options.mismatch_file.empty()) return g_machine.options.mismatch_file;
     return "tarvelix-mismatch-" + std::to_string(g_machine.game.you + 1) + ".keys";
@@ -246,7 +274,7 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
     bool escape = false;
     const FrameInput input =
         travelling_keys(scripted.data(), scripted.size(), g_machine.worms, &escape);
-    g_machine.driver->play(frame, input, escape, typed);
+    g_machine.driver->play(frame, input, escape || g_end_signal != 0, typed);
 }
 
 // What rollback cost: its loads and frames played again, and the longest a frame's took.
@@ -307,6 +335,10 @@ int finish_machine(long last_frame) {
     }
     g_machine.driver.reset();
     g_machine.session.reset();
+    if (g_end_signal != 0) {
+        say("ended by signal " + std::to_string(static_cast<int>(g_end_signal)));
+        return signal_status();
+    }
     return exit_status;
 }
 
@@ -389,6 +421,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
         return refuse(error);
 
     g_machine.options = net;
+    catch_end_signals();
     const std::uint64_t data = data_files_digest("");
     if (net.host) {
         // The game's own reading of its argument decides the mode and the worms in play.
@@ -419,7 +452,10 @@ int run_headless_netplay(int argc, const char* const* argv) {
         if (!g_machine.session) return refuse(error);
         say("hosting on UDP port " + std::to_string(g_machine.session->port()) + ", waiting for " +
             std::to_string(net.peers) + (net.peers == 1 ? " machine" : " machines"));
-        while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) tell_notices();
+        while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) {
+            tell_notices();
+            if (g_end_signal != 0) return signal_status();
+        }
         tell_notices();
         g_machine.worms = settings.worms;
         g_machine.game = g_machine.session->start();
@@ -445,9 +481,12 @@ int run_headless_netplay(int argc, const char* const* argv) {
         }
         say("joined the game at " + net.address + ":" + std::to_string(net.port));
         GameStart start;
-        if (!g_machine.session->wait_for_start(&start, -1, &error)) {
-            say(error);
-            return kStatusNetplayEnded;
+        while (!g_machine.session->wait_for_start(&start, kWaitStepMs, &error)) {
+            if (!error.empty()) {
+                say(error);
+                return kStatusNetplayEnded;
+            }
+            if (g_end_signal != 0) return signal_status();
         }
         g_machine.game = start;
         for (const auto& entry : start.machines) {

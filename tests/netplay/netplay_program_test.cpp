@@ -389,6 +389,29 @@ TEST_F(NetplayGame, AHostThatGoesEndsTheGameEverywhere) {
     EXPECT_EQ(trace("alone"), trace("first"));
 }
 
+// SIGTERM ends the host's part as its Escape would: the game ends on every machine, the
+// host writes its trace and record and exits as a process ended by the signal. Before, it
+// exited 143 at once without them, and the joiner was left waiting.
+TEST_F(NetplayGame, AHostEndedBySigtermEndsTheGameAndWritesItsOutputs) {
+    write_file(in("host", "keys"), script_text(kHostKeys));
+    write_file(in("first", "keys"), script_text(kFirstKeys));
+    start("host",
+          {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2", "--keys",
+           "keys", "--trace", "t.csv", "--record", "record.keys", "--shot", "40:at40.raw"});
+    start("first",
+          {"--join", "127.0.0.1:" + host_port("host"), "--keys", "keys", "--trace", "t.csv"});
+    ASSERT_TRUE(wait_for_file("host", "at40.raw"));
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("first"), 0) << err("first");
+    EXPECT_NE(err("host").find("ended by signal 15"), std::string::npos) << err("host");
+    const long last = last_frame("host");
+    ASSERT_GT(last, 40);
+    EXPECT_EQ(trace("first"), trace("host"));
+    ASSERT_EQ(play_alone("alone", "02", read_file(in("host", "record.keys")), last), 0);
+    EXPECT_EQ(trace("alone"), trace("host"));
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> host_options;
