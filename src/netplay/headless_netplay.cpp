@@ -17,6 +17,7 @@
 #include "files/outputs.h"
 #include "files/shown_text.h"
 #include "game/core.h"
+#include "game/save_state.h"
 #include "game/start.h"
 #include "netplay/digests.h"
 #include "netplay/frame_driver.h"
@@ -372,6 +373,19 @@ std::vector<files::NamedFile> netplay_outputs(const HeadlessOptions& options) {
     return outputs;
 }
 
+// A machine that joined the game begun plays on from the host's state, as a run from
+// --load-state does: frames keep their numbers, and the trace holds those from the state's on.
+bool load_hosts_state(const GameStart& start, runner::Options* run) {
+    std::string error;
+    if (!game::load_state(start.state.data(), start.state.size(), &error)) {
+        say("the host's state of the game: " + error);
+        return false;
+    }
+    say("following the game from the host's state of frame " + std::to_string(start.first_frame));
+    run->load_state_file = "the host's state";  // the game is not started again
+    return true;
+}
+
 int refuse(const std::string& message) {
     say(message);
     return runner::kStatusBadArguments;
@@ -488,7 +502,9 @@ int run_headless_netplay(int argc, const char* const* argv) {
             }
             if (g_end_signal != 0) return signal_status();
         }
+        if (start.first_frame > 0 && !load_hosts_state(start, &run)) return kStatusNetplayEnded;
         g_machine.game = start;
+        g_machine.game.state.clear();
         for (const auto& entry : start.machines) {
             if (entry.machine == start.you) g_machine.worms = entry.worms;
         }

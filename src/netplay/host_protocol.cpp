@@ -22,6 +22,7 @@ constexpr double kGamePingMs = 500;
 constexpr int kRoundTripsToStart = 4;
 constexpr double kKeepAliveMs = 200;
 constexpr double kResendMs = 15;
+constexpr long kRejoinLeadFrames = 70;
 
 bool same_input(const FrameInput& a, const FrameInput& b) {
     return a.count == b.count && std::memcmp(a.keys, b.keys, a.count) == 0;
@@ -55,16 +56,19 @@ struct HostProtocol::Connection {
     int next_ping = 0;
     double round_trips[kRoundTrips] = {};
     int round_trip_count = 0;
-    MachineEntry entry;    // worms and role once a member
-    int machine = -1;      // its number in the game, once started
-    bool closing = false;  // said goodbye, its disconnect not yet come
+    MachineEntry entry;           // worms and role once a member
+    int machine = -1;             // its number in the game, once started
+    bool closing = false;         // said goodbye, its disconnect not yet come
+    bool awaiting_state = false;  // joined the game begun, the state not yet sent
 };
 
 // A machine of the game as the host keeps it.
 struct HostProtocol::MachineState {
     MachineEntry entry;
     Connection* connection = nullptr;
-    long left_from = -1;  // the first frame without its keys, once it left
+    long left_from = -1;     // the first frame without its keys, once it left
+    long back_from = -1;     // the first frame with its keys again, once it came back
+    double dropped_ms = -1;  // when it was dropped, while it may come back
     long last_digest = -1;
     InputSlot inputs[kRing];
     DigestSlot digests[kRing];
@@ -216,10 +220,10 @@ void HostProtocol::hello(Connection* c, const Message& hello) {
     if (settings_.password.set() && !password_proved(c, hello)) {
         return refuse(c, RefuseReason::kPassword, 0);
     }
-    if (started_) return refuse(c, RefuseReason::kStarted, 0);
     if (hello.data_digest != settings_.data_digest) {
         return refuse(c, RefuseReason::kDataFiles, 0);
     }
+    if (started_) return late_hello(c, hello);
     if (members().size() + 1 >= static_cast<std::size_t>(kMaxMachines)) {
         return refuse(c, RefuseReason::kFull, 0);
     }
@@ -237,18 +241,135 @@ void HostProtocol::hello(Connection* c, const Message& hello) {
     c->entry.role = worms == 0 ? Role::kWatcher : Role::kPlayer;
     c->join_order = next_join_order_++;
     const auto table = lobby();
-    Message welcome;
-    welcome.type = MessageType::kWelcome;
-    welcome.worms = worms;
-    welcome.machine = table.back().machine;  // the newest member comes last
-    if (settings_.password.set()) {
-        prove(key_, Side::kHost, c->nonce, hello.nonce, welcome.proof);
-        c->key = connection_key(key_, c->nonce, hello.nonce);
-    }
-    send(c->peer, welcome, Channel::kReliable);
-    c->sealed = settings_.password.set();
+    welcome(c, hello, table.back());  // the newest member comes last
     broadcast_lobby();
     notices_.push_back(describe_machine(table.back()) + " joined from " + c->address);
+}
+
+void HostProtocol::welcome(Connection* c, const Message& hello, const MachineEntry& entry) {
+    Message welcome_message;
+    welcome_message.type = MessageType::kWelcome;
+    welcome_message.worms = entry.worms;
+    welcome_message.machine = entry.machine;
+    if (settings_.password.set()) {
+        prove(key_, Side::kHost, c->nonce, hello.nonce, welcome_message.proof);
+        c->key = connection_key(key_, c->nonce, hello.nonce);
+    }
+    send(c->peer, welcome_message, Channel::kReliable);
+    c->sealed = settings_.password.set();
+}
+
+// A join once the game has begun: a watcher, under a machine number of its own, or a player
+// dropped less than kRejoinLimitMs ago that asks for exactly its worms again, under its old
+// number. Either waits for a state of the game, which the frame driver gives at its next
+// frame, and follows from there.
+void HostProtocol::late_hello(Connection* c, const Message& hello) {
+    MachineEntry entry;
+    if (hello.role == Role::kWatcher) {
+        const int number = free_machine_number();
+        if (number < 0) return refuse(c, RefuseReason::kFull, 0);
+        entry = {static_cast<std::uint8_t>(number), 0, Role::kWatcher};
+        MachineState& m = machines_[static_cast<std::size_t>(number)];
+        m = MachineState();
+        m.entry = entry;
+        m.connection = c;
+        game_.machines.push_back(entry);
+    } else {
+        MachineState* m = rejoinable(hello.worms);
+        if (m == nullptr) return refuse(c, RefuseReason::kStarted, 0);
+        entry = m->entry;
+        m->connection = c;
+        m->dropped_ms = -1;
+    }
+    c->stage = Connection::Stage::kMember;
+    c->entry = entry;
+    c->machine = entry.machine;
+    c->join_order = next_join_order_++;
+    c->awaiting_state = true;
+    welcome(c, hello, entry);
+    notices_.push_back(describe_machine(entry) + " joins the game begun from " + c->address);
+}
+
+HostProtocol::MachineState* HostProtocol::rejoinable(std::uint8_t worms) {
+    for (const auto& entry : game_.machines) {
+        MachineState& m = machines_[entry.machine];
+        if (entry.machine == 0 || m.entry.role != Role::kPlayer || m.dropped_ms < 0) continue;
+        if (m.entry.worms == worms && now() - m.dropped_ms <= kRejoinLimitMs) return &m;
+    }
+    return nullptr;
+}
+
+int HostProtocol::free_machine_number() const {
+    for (int number = 1; number < kMaxMachines; ++number) {
+        bool used = false;
+        for (const auto& entry : game_.machines) used = used || entry.machine == number;
+        if (!used) return number;
+    }
+    return -1;
+}
+
+bool HostProtocol::state_wanted() const {
+    for (const auto& c : connections_) {
+        if (c->stage == Connection::Stage::kMember && c->awaiting_state) return true;
+    }
+    return false;
+}
+
+void HostProtocol::give_state(long frame, const std::vector<std::uint8_t>& state) {
+    for (auto& owned : connections_) {
+        Connection* c = owned.get();
+        if (c->stage != Connection::Stage::kMember || !c->awaiting_state) continue;
+        c->awaiting_state = false;
+        if (state.empty() || state.size() > kMaxStateTransfer) {
+            MachineState& m = machines_[static_cast<std::size_t>(c->machine)];
+            if (m.entry.role == Role::kWatcher) m.left_from = confirmed_ + 1;
+            refuse(c, RefuseReason::kStarted, 0);
+            continue;
+        }
+        send_state(c, frame, state);
+    }
+    transport_->flush();
+}
+
+// The start as this machine has it now, from `frame` on, then the state in pieces. A player
+// that comes back has its keys count again from the first frame it can send them for.
+void HostProtocol::send_state(Connection* c, long frame, const std::vector<std::uint8_t>& state) {
+    MachineState& m = machines_[static_cast<std::size_t>(c->machine)];
+    if (m.entry.role == Role::kPlayer) {
+        // A second's lead, so that the game goes on while the state travels.
+        m.back_from = std::max(frame + game_.input_delay + kRejoinLeadFrames, confirmed_ + 1);
+        Message rejoined;
+        rejoined.type = MessageType::kRejoined;
+        rejoined.machine = m.entry.machine;
+        rejoined.frame = static_cast<std::uint32_t>(m.back_from);
+        send_to_members(rejoined, Channel::kReliable);
+        notices_.push_back(describe_machine(m.entry) + " came back; its keys count from frame " +
+                           std::to_string(m.back_from));
+    } else {
+        notices_.push_back(describe_machine(m.entry) + " watches from frame " +
+                           std::to_string(frame));
+    }
+    Message start_message;
+    start_message.type = MessageType::kStart;
+    start_message.mode = static_cast<std::uint8_t>(game_.mode);
+    start_message.players = static_cast<std::uint8_t>(game_.players);
+    start_message.end_frame = end_frame_ < 0 ? kNoFrame : static_cast<std::uint32_t>(end_frame_);
+    start_message.input_delay = static_cast<std::uint8_t>(game_.input_delay);
+    start_message.you = m.entry.machine;
+    start_message.first_frame = static_cast<std::uint32_t>(frame);
+    fill_table(game_.machines, &start_message);
+    send(c->peer, start_message, Channel::kReliable);
+    Message piece;
+    piece.type = MessageType::kState;
+    piece.state_size = static_cast<std::uint32_t>(state.size());
+    for (std::size_t at = 0; at < state.size(); at += kStatePieceBytes) {
+        piece.offset = static_cast<std::uint32_t>(at);
+        piece.piece_size =
+            static_cast<std::uint16_t>(std::min<std::size_t>(kStatePieceBytes, state.size() - at));
+        std::memcpy(piece.piece, state.data() + at, piece.piece_size);
+        send(c->peer, piece, Channel::kReliable);
+    }
+    c->last_sent_ms = now();
 }
 
 int HostProtocol::joiners() const {
@@ -313,6 +434,9 @@ GameStart HostProtocol::start() {
         m.connection = c;
     }
     prefill_records();
+    for (long frame = 0; frame < game.input_delay; ++frame) {
+        all_records_.push_back(records_[frame % kRing].record);
+    }
     confirmed_ = game.input_delay - 1;
     if (end_frame_ >= 0) confirmed_ = std::min(confirmed_, end_frame_);
     confirmed_ms_ = now();
@@ -342,6 +466,7 @@ HostProtocol::MachineState* HostProtocol::machine_of(const Connection* c) {
 
 bool HostProtocol::waits_on(const MachineState& m, long frame) const {
     if (m.entry.role == Role::kWatcher) return false;
+    if (m.back_from >= 0 && frame >= m.back_from) return true;
     return m.left_from < 0 || frame < m.left_from;
 }
 
@@ -388,6 +513,8 @@ void HostProtocol::confirm_frames() {
         slot.complete_ms = now();
         confirmed_ = frame;
         confirmed_ms_ = slot.complete_ms;
+        all_records_.resize(static_cast<std::size_t>(frame) + 1);
+        all_records_[static_cast<std::size_t>(frame)] = slot.record;
     }
     if (confirmed_ >= first) broadcast_frames(first, confirmed_);
 }
@@ -409,7 +536,8 @@ std::uint16_t HostProtocol::missing_mask(long frame) const {
 // the game for good.
 void HostProtocol::input(Connection* c, const Message& keys) {
     MachineState* m = machine_of(c);
-    if (m == nullptr || m->entry.role == Role::kWatcher || m->left_from >= 0) {
+    const bool playing = m != nullptr && (m->left_from < 0 || m->back_from >= 0);
+    if (!playing || m->entry.role == Role::kWatcher) {
         ++drops_.out_of_order;
         return;
     }
@@ -427,6 +555,7 @@ void HostProtocol::input(Connection* c, const Message& keys) {
     for (int i = 0; i < keys.frame_count; ++i) {
         const long frame = first + i;
         if (end_frame_ >= 0 && frame > end_frame_) break;
+        if (!waits_on(*m, frame)) continue;  // before it came back
         InputSlot& slot = m->inputs[frame % kRing];
         if (slot.frame == frame) {
             if (!same_input(slot.input, keys.inputs[i])) ++drops_.replayed;
@@ -511,9 +640,18 @@ long HostProtocol::first_missing(const MachineState& m) const {
 }
 
 void HostProtocol::drop_machine(MachineState* m, LeftReason reason) {
-    if (m->left_from >= 0) return;
+    if (m->left_from >= 0 && m->back_from < 0) return;
     m->left_from = m->entry.role == Role::kWatcher ? confirmed_ + 1 : first_missing(*m);
+    if (m->back_from >= 0) m->left_from = std::max(m->left_from, m->back_from);
+    m->back_from = -1;
     if (end_frame_ >= 0) m->left_from = std::min(m->left_from, end_frame_ + 1);
+    // A player whose machine failed may come back to its worms; one that chose to go, sent
+    // another's keys or saw another game may not.
+    const bool may_come_back =
+        m->entry.role == Role::kPlayer &&
+        (reason == LeftReason::kSilent || reason == LeftReason::kDisconnected ||
+         reason == LeftReason::kNoKeys);
+    m->dropped_ms = may_come_back ? now() : -1;
     Message left_message;
     left_message.type = MessageType::kLeft;
     left_message.machine = m->entry.machine;
@@ -589,13 +727,13 @@ void HostProtocol::receive(Connection* c, const Message& m, Channel channel) {
 void HostProtocol::resend_frames(Connection* c, long frame) {
     const long first = std::max<long>(frame, game_.input_delay);
     const long last = std::min<long>(confirmed_, first + kMaxFramesPerMessage - 1);
-    if (first > last || records_[first % kRing].frame != first) return;
+    if (first > last || static_cast<std::size_t>(last) >= all_records_.size()) return;
     Message quick;
     quick.type = MessageType::kFrames;
     quick.frame = static_cast<std::uint32_t>(first);
     quick.frame_count = static_cast<std::uint8_t>(last - first + 1);
     for (int i = 0; i < quick.frame_count; ++i) {
-        quick.records[i] = records_[(first + i) % kRing].record;
+        quick.records[i] = all_records_[static_cast<std::size_t>(first + i)];
     }
     send(c->peer, quick, Channel::kQuick);
     c->last_sent_ms = now();

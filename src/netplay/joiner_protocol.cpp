@@ -109,7 +109,7 @@ const Key* JoinerProtocol::key_for(PeerId peer) const {
 }
 
 void JoinerProtocol::start(const Message& start) {
-    if (started_) {
+    if (started_ || late_) {
         ++drops_.replayed;
         return;
     }
@@ -120,7 +120,30 @@ void JoinerProtocol::start(const Message& start) {
     game_.you = start.you;
     game_.machines.assign(start.machines, start.machines + start.machine_count);
     end_frame_ = game_.end_frame;
+    if (start.first_frame > 0) {
+        // A game begun: it starts once the state that follows is all there.
+        late_ = true;
+        game_.first_frame = start.first_frame;
+        game_.state.clear();
+        return;
+    }
     prefill_records();
+    started_ = true;
+}
+
+// The pieces of the state come in order on the reliable channel; the game starts from the
+// frame it was taken before once the last is there.
+void JoinerProtocol::state_piece(const Message& piece) {
+    std::vector<std::uint8_t>& state = game_.state;
+    if (state.empty()) state_size_ = piece.state_size;
+    if (!late_ || started_ || piece.offset != state.size() || piece.state_size != state_size_) {
+        ++drops_.out_of_order;
+        return;
+    }
+    if (state.empty()) state.reserve(piece.state_size);
+    state.insert(state.end(), piece.piece, piece.piece + piece.piece_size);
+    if (state.size() < piece.state_size) return;
+    played_ = game_.first_frame - 1;
     started_ = true;
 }
 
@@ -203,6 +226,20 @@ void JoinerProtocol::receive(const Message& m) {
             break;
         case MessageType::kStart:
             if (stage_ == Stage::kMember) return start(m);
+            break;
+        case MessageType::kState:
+            if (stage_ == Stage::kMember) return state_piece(m);
+            break;
+        case MessageType::kRejoined:
+            if (started_) {
+                const MachineEntry* entry = game_machine(m.machine);
+                if (entry != nullptr) {
+                    notices_.push_back(describe_machine(*entry) +
+                                       " came back; its keys count from frame " +
+                                       std::to_string(m.frame));
+                    return;
+                }
+            }
             break;
         case MessageType::kFrames:
             if (started_) return frames(m);

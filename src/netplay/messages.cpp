@@ -222,7 +222,10 @@ bool read_fields(Reader& in, Message* m) {
             if (!in.u8(&m->input_delay) || m->input_delay > kMaxInputDelay) {
                 return false;
             }
-            if (!in.u8(&m->you) || !read_machines(in, m)) return false;
+            if (!in.u8(&m->you) || !in.u32(&m->first_frame) || m->first_frame >= kFrameLimit ||
+                !read_machines(in, m)) {
+                return false;
+            }
             {
                 bool receiver_listed = false;
                 for (int i = 0; i < m->machine_count; ++i) {
@@ -268,6 +271,19 @@ bool read_fields(Reader& in, Message* m) {
         case MessageType::kPing:
         case MessageType::kPong:
             return in.u32(&m->stamp);
+        case MessageType::kState:
+            if (!in.u32(&m->state_size) || m->state_size == 0 ||
+                m->state_size > kMaxStateTransfer || !in.u32(&m->offset) ||
+                !in.u16(&m->piece_size) || m->piece_size == 0 || m->piece_size > kStatePieceBytes) {
+                return false;
+            }
+            if (m->offset > m->state_size || m->state_size - m->offset < m->piece_size) {
+                return false;
+            }
+            return in.bytes(m->piece, m->piece_size);
+        case MessageType::kRejoined:
+            return in.u8(&m->machine) && m->machine >= 1 && m->machine < kMaxMachines &&
+                   in.frame(&m->frame);
     }
     return false;
 }
@@ -329,6 +345,7 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u32(m.end_frame);
             out.u8(m.input_delay);
             out.u8(m.you);
+            out.u32(m.first_frame);
             write_machines(out, m);
             break;
         case MessageType::kInput:
@@ -362,6 +379,16 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
         case MessageType::kPing:
         case MessageType::kPong:
             out.u32(m.stamp);
+            break;
+        case MessageType::kState:
+            out.u32(m.state_size);
+            out.u32(m.offset);
+            out.u16(m.piece_size);
+            out.bytes(m.piece, m.piece_size);
+            break;
+        case MessageType::kRejoined:
+            out.u8(m.machine);
+            out.u32(m.frame);
             break;
     }
     return out.size();

@@ -41,8 +41,14 @@ enum class MessageType : std::uint8_t {
     kWaiting,        // any: still here, waiting for a frame (and, from the host, for whom)
     kPing,           // host to joiner, measuring the round trip
     kPong,           // joiner to host, the ping's number back
+    kState,          // host to a machine that joins a game begun: a piece of the game's state
+    kRejoined,       // host to all: a machine dropped came back, its keys count from a frame
 };
-constexpr int kMessageTypes = 15;
+constexpr int kMessageTypes = 17;
+
+// A game's state travels in pieces of this many bytes, at most kMaxStateTransfer in all.
+constexpr int kStatePieceBytes = 480;
+constexpr std::uint32_t kMaxStateTransfer = 16u << 20;
 
 enum class Role : std::uint8_t { kPlayer = 0, kWatcher = 1, kHost = 2 };
 
@@ -121,8 +127,10 @@ struct Message {
     std::uint32_t end_frame = kNoFrame;            // start
     std::uint8_t input_delay = 0;                  // start
     std::uint8_t you = 0;                          // start: the receiver's machine number
-    std::uint8_t machine_count = 0;                // lobby, start
-    MachineEntry machines[kMaxMachines];           // lobby, start
+    std::uint32_t first_frame = 0;   // start: the first frame the receiver plays, after a state
+                                     // of the game it is sent before that frame (0: none)
+    std::uint8_t machine_count = 0;  // lobby, start
+    MachineEntry machines[kMaxMachines];  // lobby, start
     std::uint32_t frame = 0;       // first frame of input, frames, digests; frame of left, leave,
                                    // mismatch, waiting
     std::uint8_t frame_count = 0;  // input, frames, digests
@@ -131,6 +139,10 @@ struct Message {
     std::uint64_t digests[kMaxFramesPerMessage] = {};  // digests
     std::uint16_t machine_mask = 0;                    // mismatch, waiting: bit m: machine m
     std::uint32_t stamp = 0;                           // ping, pong: the ping's number
+    std::uint32_t state_size = 0;                      // state: the whole state's bytes
+    std::uint32_t offset = 0;                          // state: where the piece goes
+    std::uint16_t piece_size = 0;                      // state
+    std::uint8_t piece[kStatePieceBytes] = {};         // state
 };
 
 enum class DecodeResult {

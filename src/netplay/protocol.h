@@ -32,6 +32,7 @@ constexpr double kWaitNoticeMs = 500;     // waits longer than this name whom th
 constexpr double kPendingLimitMs = 2000;  // a connection must say a good hello within this
 constexpr int kMaxPending = 4;            // connections that have not yet said their hello
 constexpr double kRoundTripCeilingMs = 500;  // a longer round trip counts as this long
+constexpr double kRejoinLimitMs = 30000;     // a player dropped may come back this long after
 
 struct HostSettings {
     std::uint16_t port = 0;  // 0: a free port, see Session::port
@@ -64,6 +65,10 @@ struct GameStart {
     int input_delay = 1;
     std::uint8_t you = 0;                // this machine's number (the host is 0)
     std::vector<MachineEntry> machines;  // the host first, then the joiners in join order
+    // A machine that joins a game begun (a watcher, or a player dropped that comes back)
+    // plays from first_frame on, from this state of the game before that frame's keys.
+    long first_frame = 0;
+    std::vector<std::uint8_t> state;
 };
 
 enum class GameEnd {
@@ -222,6 +227,11 @@ class HostProtocol : public Protocol {
     GameStart start();
     // Whether every joiner still playing has sent its digest of the last frame played.
     bool joiners_caught_up() const;
+    // Whether a machine joining the game begun waits for a state of the game, which the
+    // frame driver gives at the stop before frame `frame` reads its keys (an empty state:
+    // none can be had, and the machine is refused).
+    bool state_wanted() const;
+    void give_state(long frame, const std::vector<std::uint8_t>& state);
     // Says goodbye to every connection; all_gone once they went.
     void say_goodbye();
     bool all_gone() const;
@@ -235,6 +245,11 @@ class HostProtocol : public Protocol {
     void evict_oldest_pending();
     void receive(Connection* c, const Message& m, Channel channel);
     void hello(Connection* c, const Message& hello);
+    void late_hello(Connection* c, const Message& hello);
+    MachineState* rejoinable(std::uint8_t worms);
+    int free_machine_number() const;
+    void welcome(Connection* c, const Message& hello, const MachineEntry& entry);
+    void send_state(Connection* c, long frame, const std::vector<std::uint8_t>& state);
     void input(Connection* c, const Message& input);
     void digests(Connection* c, const Message& digests);
     void pong(Connection* c, std::uint32_t stamp);
@@ -277,8 +292,9 @@ class HostProtocol : public Protocol {
     std::vector<std::unique_ptr<Connection>> connections_;
     long next_join_order_ = 0;
     std::vector<MachineState> machines_;
-    long confirmed_ = -1;      // the last frame merged
-    double confirmed_ms_ = 0;  // when it was
+    std::vector<FrameRecord> all_records_;  // every frame merged, for machines that catch up
+    long confirmed_ = -1;                   // the last frame merged
+    double confirmed_ms_ = 0;               // when it was
 };
 
 class JoinerProtocol : public Protocol {
@@ -321,6 +337,7 @@ class JoinerProtocol : public Protocol {
     const MachineEntry* game_machine(std::uint8_t number) const;
     bool record_believable(const FrameRecord& record) const;
     void welcome(const Message& welcome);
+    void state_piece(const Message& piece);
     const Key* key_for(PeerId peer) const override;
     Side side() const override { return Side::kJoiner; }
 
@@ -343,6 +360,8 @@ class JoinerProtocol : public Protocol {
     InputSlot own_inputs_[kRing];
     DigestSlot own_digests_[kRing];
     bool leaving_ = false;
+    bool late_ = false;  // joined a game begun: plays once its state is all there
+    std::uint32_t state_size_ = 0;
     double connected_ms_ = 0;
     double last_heard_ms_ = 0;
     double last_sent_ms_ = 0;

@@ -153,6 +153,16 @@ GameStart Session::start() {
     return state_->host->start();
 }
 
+bool Session::state_wanted() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->host && state_->host->state_wanted();
+}
+
+void Session::give_state(long frame, const std::vector<std::uint8_t>& state) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->host) state_->host->give_state(frame, state);
+}
+
 bool Session::wait_for_start(GameStart* start, int timeout_ms, std::string* error) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);

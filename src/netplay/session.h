@@ -34,6 +34,10 @@ class Session {
     double round_trip_ms() const;
     // Host: the game begins; fixes the input delay and tells every joiner.
     GameStart start();
+    // Host: whether a machine that joins the game begun waits for a state of the game, and
+    // the state, taken at the stop before `frame` reads its keys (see HostProtocol).
+    bool state_wanted() const;
+    void give_state(long frame, const std::vector<std::uint8_t>& state);
     // Joiner: waits for the host's start. False when the host went away (with a message)
     // or timeout_ms passed (error left empty).
     bool wait_for_start(GameStart* start, int timeout_ms, std::string* error);

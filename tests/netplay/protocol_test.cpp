@@ -317,5 +317,89 @@ TEST(Protocol, PasswordGuessesFromOneAddressAreSlowedDown) {
     EXPECT_EQ(host.p().drops().guesses, 2);
 }
 
+// The frames a machine played from `first` on, as the host played them.
+std::vector<std::string> host_frames_from(const SimMachine& host, long first, long count) {
+    const auto begin = host.frames.begin() + (first - 1);
+    return std::vector<std::string>(begin, begin + count);
+}
+
+// A watcher that joins the game begun gets the host's state before a frame and follows from
+// there: the frames it plays are the host's from that frame on, and the players never wait.
+TEST(Protocol, AWatcherJoiningMidGameFollowsFromTheHostsState) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(2));
+    host.keys = typing_every(7, "q");
+    SimMachine& player = game.join(join_settings(0x02), {30, 10, 0.05});
+    player.keys = typing_every(5, "z");
+    ASSERT_TRUE(game.start());
+    game.run(5000, 1500);
+    SimMachine& watcher = game.join(join_settings(0, Role::kWatcher), {30, 10, 0.05});
+    game.run(30000, 1500, [&] { return game.all_played(1500); });
+    ASSERT_TRUE(watcher.began) << watcher.said() << host.said();
+    const long first = watcher.first_frame;
+    EXPECT_GT(first, 300);
+    EXPECT_EQ(watcher.p().game().state, state_of(first));
+    EXPECT_EQ(watcher.played, 1500) << watcher.said();
+    EXPECT_EQ(watcher.frames, host_frames_from(host, first, 1500 - first + 1));
+    EXPECT_EQ(player.frames, host.frames);
+    EXPECT_NE(host.said().find("machine 3 (watching) watches from frame " + std::to_string(first)),
+              std::string::npos)
+        << host.said();
+    EXPECT_LT(host.p().waits().longest_ms, 200);
+}
+
+// A player cut off is dropped, and within 30 s comes back to its worm from the host's
+// state: its keys count again from the frame the host names, on every machine.
+TEST(Protocol, APlayerDroppedComesBackToItsWormsFromAState) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(3));
+    SimMachine& lost = game.join(join_settings(0x02), {10});
+    SimMachine& other = game.join(join_settings(0x04), {10});
+    other.keys = typing_every(3, "c");
+    ASSERT_TRUE(game.start());
+    game.run(2000, 3000);
+    game.network().cut(lost.endpoint);
+    game.run(8000, 3000);
+    ASSERT_NE(host.said().find("machine 2 (worm 2) was silent for 5 s"), std::string::npos);
+    SimMachine& back = game.join(join_settings(0x02), {10});
+    back.keys = typing_every(4, "z");
+    game.run(60000, 3000, [&] { return host.played == 3000 && back.played == 3000; });
+    ASSERT_TRUE(back.began) << back.said();
+    EXPECT_EQ(back.p().game().you, 1);
+    const std::string said = host.said();
+    const std::size_t at = said.find("machine 2 (worm 2) came back; its keys count from frame ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const long from = std::stol(said.substr(at + 56));
+    EXPECT_NE(other.said().find("came back; its keys count from frame " + std::to_string(from)),
+              std::string::npos);
+    EXPECT_EQ(back.frames, host_frames_from(host, back.first_frame, 3000 - back.first_frame + 1));
+    EXPECT_EQ(other.frames, host.frames);
+    // Its keys count from that frame on, and only from there.
+    const auto z_frames = [&](long first, long last) {
+        long count = 0;
+        for (long f = first; f <= last; ++f) {
+            count += host.frames[f - 1].find('z') != std::string::npos ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(z_frames(back.first_frame, from - 1), 0);
+    EXPECT_GT(z_frames(from, 3000), 100);
+}
+
+// After 30 s the worms are no longer kept for it: the join is refused.
+TEST(Protocol, APlayerDroppedLongerThanTheLimitCannotComeBack) {
+    SimGame game;
+    game.host(host_settings(3));
+    SimMachine& lost = game.join(join_settings(0x02), {10});
+    game.join(join_settings(0x04), {10});
+    ASSERT_TRUE(game.start());
+    game.run(1000, 20000);
+    game.network().cut(lost.endpoint);
+    game.run(netplay::kSilenceLimitMs + netplay::kRejoinLimitMs + 1000, 20000);
+    SimMachine& late = game.join(join_settings(0x02), {10});
+    game.run(2000, 20000, [&] { return late.joiner->join_failed(); });
+    EXPECT_EQ(late.joiner->join_error(), "the host refused the join: the game has already begun");
+}
+
 }  // namespace
 }  // namespace netplay_test

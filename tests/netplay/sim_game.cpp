@@ -16,6 +16,14 @@ FrameInput keys_of(const std::string& text) {
     return input;
 }
 
+std::vector<std::uint8_t> state_of(long frame) {
+    std::vector<std::uint8_t> state(3000);
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        state[i] = static_cast<std::uint8_t>(frame * 31 + static_cast<long>(i));
+    }
+    return state;
+}
+
 std::string SimMachine::said() const {
     std::string text;
     for (const auto& notice : notices) text += notice + "\n";
@@ -83,20 +91,34 @@ bool SimGame::start(int timeout_ms) {
     }
     for (auto& m : machines_) {
         if (!m->protocol->started()) return false;
-        m->next_frame_ms = clock_.now_ms();
-        const bool player = m->protocol->game().machines[m->protocol->game().you].worms != 0;
-        m->typing = m->typing && player;
-        // The title screen's frame: a player's empty keys for the first frame keys reach.
-        if (m->typing) m->protocol->send_input(m->protocol->game().input_delay, FrameInput());
     }
     return true;
 }
 
+// A machine's game begins once its protocol has started: from frame 1, or from the frame of
+// the host's state.
+void SimGame::begin(SimMachine& m) {
+    const netplay::GameStart& game = m.protocol->game();
+    m.began = true;
+    m.first_frame = game.first_frame > 0 ? game.first_frame : 1;
+    m.played = m.asked = m.first_frame - 1;
+    m.next_frame_ms = clock_.now_ms();
+    bool player = false;
+    for (const auto& entry : game.machines) {
+        if (entry.machine == game.you) player = entry.worms != 0;
+    }
+    m.typing = m.typing && player;
+    // The title screen's frame: a player's empty keys for the first frame keys reach.
+    if (m.typing && game.first_frame == 0) m.protocol->send_input(game.input_delay, FrameInput());
+}
+
 void SimGame::play_frame(SimMachine& m, long last) {
-    if (m.ended || m.played >= last || clock_.now_ms() < m.next_frame_ms) return;
+    if (!m.began && m.protocol->started() && machines_[0]->protocol->started()) begin(m);
+    if (!m.began || m.ended || m.played >= last || clock_.now_ms() < m.next_frame_ms) return;
     const long frame = m.played + 1;
     const int delay = m.protocol->game().input_delay;
     if (m.asked < frame) {
+        if (m.host != nullptr && m.host->state_wanted()) m.host->give_state(frame, state_of(frame));
         if (m.typing) m.protocol->send_input(frame + delay, keys_of(m.keys(frame)));
         m.protocol->send_digest(frame, m.digest(frame));
         m.asked = frame;

@@ -22,6 +22,9 @@ using netplay::Protocol;
 
 FrameInput keys_of(const std::string& text);
 
+// What the simulated host gives as its game's state before `frame`: bytes that name it.
+std::vector<std::uint8_t> state_of(long frame);
+
 struct SimMachine {
     SimEndpoint* endpoint = nullptr;
     std::unique_ptr<Protocol> protocol;
@@ -32,11 +35,13 @@ struct SimMachine {
     std::function<std::uint64_t(long)> digest = [](long frame) {
         return static_cast<std::uint64_t>(frame) * 7919;
     };
+    bool began = false;  // its game has begun here
+    long first_frame = 1;
     long played = 0;
     long asked = 0;  // the last frame whose keys and digest went out
     double next_frame_ms = 0;
     bool ended = false;
-    std::vector<std::string> frames;  // the merged keys of each frame played
+    std::vector<std::string> frames;  // the merged keys of each frame played, from first_frame
     std::vector<std::string> notices;
 
     const Protocol& p() const { return *protocol; }
@@ -54,7 +59,7 @@ class SimGame {
     void stranger(const Conditions& conditions);
 
     // Steps until every joiner is let in and measured, then starts the game; whether all
-    // joiners had by then started.
+    // joiners had by then started. Machines that join later begin when their state is there.
     bool start(int timeout_ms = 10000);
     // Steps the network, the protocols and every machine's frames for ms of simulated time,
     // or until `until` says so (checked each step). Machines stop after frame `last`.
@@ -69,6 +74,7 @@ class SimGame {
 
   private:
     void play_frame(SimMachine& m, long last);
+    void begin(SimMachine& m);
     void serve(SimMachine& m);
 
     SimClock clock_;
