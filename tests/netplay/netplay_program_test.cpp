@@ -412,6 +412,44 @@ TEST_F(NetplayGame, AHostEndedBySigtermEndsTheGameAndWritesItsOutputs) {
     EXPECT_EQ(trace("alone"), trace("host"));
 }
 
+// A watcher that joins the game begun follows from the host's state: its trace, from the
+// state's frame on, is the host's, byte for byte. The host's SIGTERM ends the game.
+TEST_F(NetplayGame, AWatcherJoiningMidGameFollowsFromTheHostsState) {
+    Script host_keys;
+    Script first_keys;
+    for (long frame = 5; frame < 20000; frame += 7) host_keys[frame] = "q";
+    for (long frame = 3; frame < 20000; frame += 5) first_keys[frame] = "x";
+    write_file(in("host", "keys"), script_text(host_keys));
+    write_file(in("first", "keys"), script_text(first_keys));
+    start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
+                   "--keys", "keys", "--trace", "t.csv", "--shot", "100:at100.raw"});
+    const std::string address = "127.0.0.1:" + host_port("host");
+    start("first", {"--join", address, "--keys", "keys", "--trace", "t.csv"});
+    ASSERT_TRUE(wait_for_file("host", "at100.raw"));
+    start("watcher", {"--watch", address, "--trace", "t.csv"});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (err("watcher").find("following the game") == std::string::npos) {
+        ASSERT_LT(Clock::now(), deadline) << err("watcher") << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("first"), 0) << err("first");
+    EXPECT_EQ(finish("watcher"), 0) << err("watcher");
+    const long first_frame = number_after(err("watcher"), "host's state of frame ");
+    EXPECT_GT(first_frame, 100);
+    const std::string host_trace = trace("host");
+    const std::string watcher_trace = trace("watcher");
+    const std::size_t header = host_trace.find('\n') + 1;
+    ASSERT_GT(watcher_trace.size(), header);
+    EXPECT_EQ(watcher_trace.substr(0, header), host_trace.substr(0, header));
+    const std::string rows = watcher_trace.substr(header);
+    ASSERT_GE(host_trace.size(), rows.size() + header);
+    EXPECT_EQ(host_trace.substr(host_trace.size() - rows.size()), rows);
+    EXPECT_EQ(rows.substr(0, rows.find(',')), std::to_string(first_frame));
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> host_options;
