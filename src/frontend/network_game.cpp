@@ -173,6 +173,13 @@ bool open_joiner(const Options& options, const netplay::Password& password,
         "; waiting for the host to start it");
     netplay::GameStart start;
     if (!g_net.session->wait_for_start(&start, -1, error)) return false;
+    if (start.first_frame > 0) {
+        // The window opens its game from the start only; the headless runner loads states.
+        *error =
+            "the game has begun: the window cannot follow it from the host's state yet "
+            "(tarvelix-headless --watch and --join can)";
+        return false;
+    }
     take_start(start);
     return true;
 }

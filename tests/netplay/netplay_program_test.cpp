@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -448,6 +450,64 @@ TEST_F(NetplayGame, AWatcherJoiningMidGameFollowsFromTheHostsState) {
     ASSERT_GE(host_trace.size(), rows.size() + header);
     EXPECT_EQ(host_trace.substr(host_trace.size() - rows.size()), rows);
     EXPECT_EQ(rows.substr(0, rows.find(',')), std::to_string(first_frame));
+}
+
+// A joiner killed is dropped after 5 s of silence; started again with its worm within 30 s
+// it comes back from the host's state, and its keys count again from the frame the host
+// names.
+TEST_F(NetplayGame, AKilledPlayerComesBackToItsWormWithin30Seconds) {
+    Script keys;
+    for (long frame = 3; frame < 100000; frame += 5) keys[frame] = "z";
+    write_file(in("host", "keys"), script_text(kHostKeys));
+    write_file(in("first", "keys"), script_text(keys));
+    write_file(in("back", "keys"), script_text(keys));
+    start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
+                   "--trace", "t.csv", "--record", "record.keys", "--keys", "keys"});
+    const std::string address = "127.0.0.1:" + host_port("host");
+    start("first", {"--join", address, "--keys", "keys", "--shot", "60:at60.raw"});
+    ASSERT_TRUE(wait_for_file("first", "at60.raw"));
+    kill_machine("first");
+    const auto dropped_by = Clock::now() + std::chrono::seconds(20);
+    while (err("host").find("was silent for 5 s") == std::string::npos) {
+        ASSERT_LT(Clock::now(), dropped_by) << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    start("back", {"--join", address, "--worms", "2", "--keys", "keys", "--trace", "t.csv"});
+    const auto back_by = Clock::now() + std::chrono::seconds(20);
+    while (err("back").find("following the game") == std::string::npos) {
+        ASSERT_LT(Clock::now(), back_by) << err("back") << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("back"), 0) << err("back");
+    const long from = number_after(err("host"), "came back; its keys count from frame ");
+    ASSERT_GT(from, 60) << err("host");
+    const long dropped = number_after(err("host"), "was silent for 5 s and is dropped in frame ");
+    // The record holds worm 2's keys up to its drop and again from that frame on, and none
+    // between.
+    std::vector<long> z_frames;
+    std::istringstream record(read_file(in("host", "record.keys")));
+    for (std::string line; std::getline(record, line);) {
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " z") == 0) {
+            z_frames.push_back(std::stol(line));
+        }
+    }
+    const auto z_between = [&](long first, long last) {
+        return std::count_if(z_frames.begin(), z_frames.end(),
+                             [&](long f) { return f >= first && f < last; });
+    };
+    EXPECT_GT(z_between(0, dropped), 5);
+    EXPECT_EQ(z_between(dropped, from), 0);
+    EXPECT_GT(z_between(from, from + 10), 0);
+    const std::string host_trace = trace("host");
+    const std::string back_trace = trace("back");
+    const std::size_t header = host_trace.find('\n') + 1;
+    const std::string rows = back_trace.substr(header);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(host_trace.size(), rows.size() + header);
+    EXPECT_EQ(host_trace.substr(host_trace.size() - rows.size()), rows);
 }
 
 struct Refusal {
