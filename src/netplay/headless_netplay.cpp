@@ -311,14 +311,15 @@ int finish_machine(long last_frame) {
     const int status = g_machine.driver->finish(kCatchUpMs);
     const WaitCounts waits = g_machine.driver->waits();
     const DropCounts drops = session.drops();
-    char line[320];
+    char line[400];
     std::snprintf(line, sizeof line,
                   "netplay: machine %d, input delay %d frames, last frame %ld; %ld of %ld frames "
                   "waited (longest %.0f ms); dropped messages: %ld malformed, %ld oversized, "
-                  "%ld out of order, %ld replayed",
+                  "%ld out of order, %ld replayed, %ld forged; %ld connections without a hello, "
+                  "%ld wrong passwords",
                   g_machine.game.you + 1, g_machine.game.input_delay, last_frame, waits.waited,
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
-                  drops.out_of_order, drops.replayed);
+                  drops.out_of_order, drops.replayed, drops.forged, drops.pending, drops.guesses);
     say(line);
     if (g_machine.driver->rollback()) say(rollback_line());
     say(processor_line(last_frame));

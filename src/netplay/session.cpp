@@ -40,12 +40,14 @@ struct Session::State {
     std::condition_variable changed;
     bool stop = false;
     bool finished = false;
+    long half_open_timeouts = 0;
 
     void serve() {
         TransportEvent event;
         while (transport->poll(&event)) protocol->on_event(event);
         protocol->on_timer();
         transport->flush();
+        half_open_timeouts = transport->half_open_timeouts();
     }
 
     void run() {
@@ -255,7 +257,10 @@ KeyHistory Session::history() const {
 
 DropCounts Session::drops() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->protocol->drops();
+    DropCounts drops = state_->protocol->drops();
+    // Half-open connects never reach the protocol; ENet's handshake timed them out.
+    drops.pending += state_->half_open_timeouts;
+    return drops;
 }
 
 WaitCounts Session::waits() const {

@@ -275,5 +275,32 @@ TEST(Session, AHelloOfAnotherVersionIsRefused) {
     EXPECT_EQ(received[1].reason, RefuseReason::kVersion);
 }
 
+// Thirty half-open connects (ENet's connect sent, its answer never acknowledged, as from
+// spoofed addresses) fill every connection slot for a second only, and are counted: a
+// machine that joins meanwhile gets in. Before, they held the slots for 5 to 30 s.
+TEST(Session, HalfOpenConnectsHoldTheSlotsForAMomentOnly) {
+    std::string error;
+    auto host = Session::host(host_settings(2), &error);
+    ASSERT_TRUE(host) << error;
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = host->port();
+    std::vector<ENetHost*> strangers;
+    for (int i = 0; i < 30; ++i) {
+        ENetHost* stranger = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(stranger, nullptr);
+        ASSERT_NE(enet_host_connect(stranger, &address, 2, 0), nullptr);
+        enet_host_flush(stranger);  // the connect goes out; nothing it gets is answered
+        strangers.push_back(stranger);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    JoinSettings join = join_settings(host->port());
+    join.timeout_ms = 3000;
+    auto joiner = Session::join(join, &error);
+    EXPECT_TRUE(joiner) << error;
+    for (ENetHost* stranger : strangers) enet_host_destroy(stranger);
+    EXPECT_GE(host->drops().pending, 20);
+}
+
 }  // namespace
 }  // namespace netplay
