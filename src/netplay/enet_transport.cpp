@@ -2,8 +2,9 @@
 // limit, so that the protocol, which hears every datagram and knows who fell silent, is the
 // one that decides a peer is lost: ENet's reliable timeout grows with each retransmission
 // and under heavy loss gives up on peers whose datagrams still flow. Connections still in
-// ENet's handshake get a short timeout instead, so that half-open connects from spoofed
-// addresses hold a slot for a moment only.
+// ENet's handshake get a short timeout instead (3 s: three tries of its answer, enough
+// for a lossy link), so that half-open connects from spoofed addresses hold a slot for a
+// moment only.
 #include "netplay/enet_transport.h"
 
 #include <enet/enet.h>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr enet_uint32 kConnectedTimeoutMs = 60000;
-constexpr enet_uint32 kHandshakeTimeoutMs = 1000;
+constexpr enet_uint32 kHandshakeTimeoutMs = 3000;
 constexpr std::size_t kMaxWaitingData = 64 * 1024;
 
 std::once_flag g_enet_started;

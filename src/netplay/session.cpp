@@ -15,7 +15,10 @@
 namespace netplay {
 namespace {
 
-constexpr int kSparePeers = 8;            // connections beyond the machines, for refusals
+// Connections ENet takes at once: far beyond the machines, so that connects from spoofed
+// addresses, which hold a slot until ENet's handshake times out, must come by the hundred
+// each few seconds to keep a machine out. The protocol itself bounds what gets further.
+constexpr int kTransportSlots = 256;
 constexpr double kMeasureLimitMs = 3000;  // the start waits this long at most for round trips
 constexpr double kGoodbyeMs = 1000;
 
@@ -83,7 +86,7 @@ Session::~Session() {
 
 std::unique_ptr<Session> Session::host(const HostSettings& settings, std::string* error) {
     auto state = std::make_unique<State>();
-    state->transport = EnetTransport::listen(settings.port, kMaxMachines + kSparePeers, error);
+    state->transport = EnetTransport::listen(settings.port, kTransportSlots, error);
     if (!state->transport) return nullptr;
     state->host = std::make_unique<HostProtocol>(settings, state->transport.get(), &state->clock);
     state->protocol = state->host.get();

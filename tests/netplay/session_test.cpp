@@ -275,9 +275,9 @@ TEST(Session, AHelloOfAnotherVersionIsRefused) {
     EXPECT_EQ(received[1].reason, RefuseReason::kVersion);
 }
 
-// Thirty half-open connects (ENet's connect sent, its answer never acknowledged, as from
-// spoofed addresses) fill every connection slot for a second only, and are counted: a
-// machine that joins meanwhile gets in. Before, they held the slots for 5 to 30 s.
+// Half-open connects (ENet's connect sent, its answer never acknowledged, as from spoofed
+// addresses) enough to fill every connection slot hold them for 3 s only, and are counted:
+// a machine that joins meanwhile gets in. Before, they held the slots for 5 to 30 s.
 TEST(Session, HalfOpenConnectsHoldTheSlotsForAMomentOnly) {
     std::string error;
     auto host = Session::host(host_settings(2), &error);
@@ -286,7 +286,7 @@ TEST(Session, HalfOpenConnectsHoldTheSlotsForAMomentOnly) {
     enet_address_set_host(&address, "127.0.0.1");
     address.port = host->port();
     std::vector<ENetHost*> strangers;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 260; ++i) {
         ENetHost* stranger = enet_host_create(nullptr, 1, 2, 0, 0);
         ASSERT_NE(stranger, nullptr);
         ASSERT_NE(enet_host_connect(stranger, &address, 2, 0), nullptr);
@@ -295,11 +295,11 @@ TEST(Session, HalfOpenConnectsHoldTheSlotsForAMomentOnly) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     JoinSettings join = join_settings(host->port());
-    join.timeout_ms = 3000;
+    join.timeout_ms = 9000;  // past the joiner's retries at 3.5 and 7.5 s
     auto joiner = Session::join(join, &error);
     EXPECT_TRUE(joiner) << error;
     for (ENetHost* stranger : strangers) enet_host_destroy(stranger);
-    EXPECT_GE(host->drops().pending, 20);
+    EXPECT_GE(host->drops().pending, 250);
 }
 
 }  // namespace
