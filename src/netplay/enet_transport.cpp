@@ -134,13 +134,15 @@ void EnetTransport::flush() {
     enet_host_flush(host_);
 }
 
+// A slot that was in ENet's handshake at the last look and is free now timed out there: a
+// connect never finished (a finished one is connected, not free).
 void EnetTransport::count_half_open() {
-    int now_open = 0;
+    handshaking_.resize(host_->peerCount, false);
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
-        if (handshaking(host_->peers[i])) ++now_open;
+        const ENetPeer& peer = host_->peers[i];
+        if (handshaking_[i] && peer.state == ENET_PEER_STATE_DISCONNECTED) ++half_open_timeouts_;
+        handshaking_[i] = handshaking(peer);
     }
-    if (now_open < half_open_) half_open_timeouts_ += half_open_ - now_open;
-    half_open_ = now_open;
 }
 
 bool EnetTransport::poll(TransportEvent* event) {
@@ -152,8 +154,6 @@ bool EnetTransport::poll(TransportEvent* event) {
     event->reason = 0;
     switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            // A finished handshake left the handshaking peers, but did not time out.
-            --half_open_timeouts_;
             if (e.peer->data == nullptr) {
                 e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(next_id_++));
             }

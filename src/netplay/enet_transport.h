@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netplay/transport.h"
 
@@ -43,7 +44,7 @@ class EnetTransport : public Transport {
     _ENetHost* host_;
     PeerId next_id_ = 1;
     long half_open_timeouts_ = 0;
-    int half_open_ = 0;
+    std::vector<bool> handshaking_;  // by peer slot, at the last look
 };
 
 }  // namespace netplay

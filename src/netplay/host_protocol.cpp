@@ -23,6 +23,7 @@ constexpr int kRoundTripsToStart = 4;
 constexpr double kKeepAliveMs = 200;
 constexpr double kResendMs = 15;
 constexpr long kRejoinLeadFrames = 70;
+constexpr int kResendMessages = 4;
 
 bool same_input(const FrameInput& a, const FrameInput& b) {
     return a.count == b.count && std::memcmp(a.keys, b.keys, a.count) == 0;
@@ -722,20 +723,24 @@ void HostProtocol::receive(Connection* c, const Message& m, Channel channel) {
     ++drops_.out_of_order;
 }
 
-// Up to a message's worth of merged frames from `frame` on to a joiner that said it waits
-// for them.
+// Up to kResendMessages messages' worth of merged frames from `frame` on to a joiner that
+// said it waits for them: a machine far behind (one that joined the game begun) catches up
+// at several hundred frames a second.
 void HostProtocol::resend_frames(Connection* c, long frame) {
-    const long first = std::max<long>(frame, game_.input_delay);
-    const long last = std::min<long>(confirmed_, first + kMaxFramesPerMessage - 1);
-    if (first > last || static_cast<std::size_t>(last) >= all_records_.size()) return;
-    Message quick;
-    quick.type = MessageType::kFrames;
-    quick.frame = static_cast<std::uint32_t>(first);
-    quick.frame_count = static_cast<std::uint8_t>(last - first + 1);
-    for (int i = 0; i < quick.frame_count; ++i) {
-        quick.records[i] = all_records_[static_cast<std::size_t>(first + i)];
+    long first = std::max<long>(frame, game_.input_delay);
+    for (int sent = 0; sent < kResendMessages && first <= confirmed_; ++sent) {
+        const long last = std::min<long>(confirmed_, first + kMaxFramesPerMessage - 1);
+        if (static_cast<std::size_t>(last) >= all_records_.size()) return;
+        Message quick;
+        quick.type = MessageType::kFrames;
+        quick.frame = static_cast<std::uint32_t>(first);
+        quick.frame_count = static_cast<std::uint8_t>(last - first + 1);
+        for (int i = 0; i < quick.frame_count; ++i) {
+            quick.records[i] = all_records_[static_cast<std::size_t>(first + i)];
+        }
+        send(c->peer, quick, Channel::kQuick);
+        first = last + 1;
     }
-    send(c->peer, quick, Channel::kQuick);
     c->last_sent_ms = now();
 }
 

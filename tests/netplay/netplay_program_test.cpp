@@ -478,7 +478,7 @@ TEST_F(NetplayGame, AKilledPlayerComesBackToItsWormWithin30Seconds) {
         ASSERT_LT(Clock::now(), back_by) << err("back") << err("host");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it catches up
     kill(running_.at("host"), SIGTERM);
     EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
     EXPECT_EQ(finish("back"), 0) << err("back");
