@@ -24,6 +24,8 @@ constexpr double kKeepAliveMs = 200;
 constexpr double kResendMs = 15;
 constexpr long kRejoinLeadFrames = 70;
 constexpr int kResendMessages = 4;
+// A state's piece: type, size, offset, length, bytes, then the tag.
+static_assert(1 + 4 + 4 + 2 + kStatePieceBytes + kTagBytes <= kMaxMessageBytes, "piece");
 
 bool same_input(const FrameInput& a, const FrameInput& b) {
     return a.count == b.count && std::memcmp(a.keys, b.keys, a.count) == 0;

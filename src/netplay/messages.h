@@ -46,8 +46,9 @@ enum class MessageType : std::uint8_t {
 };
 constexpr int kMessageTypes = 17;
 
-// A game's state travels in pieces of this many bytes, at most kMaxStateTransfer in all.
-constexpr int kStatePieceBytes = 480;
+// A game's state travels in pieces of this many bytes, at most kMaxStateTransfer in all; a
+// piece's message with its authentication tag stays within kMaxMessageBytes.
+constexpr int kStatePieceBytes = 440;
 constexpr std::uint32_t kMaxStateTransfer = 16u << 20;
 
 enum class Role : std::uint8_t { kPlayer = 0, kWatcher = 1, kHost = 2 };

@@ -325,15 +325,22 @@ std::vector<std::string> host_frames_from(const SimMachine& host, long first, lo
 
 // A watcher that joins the game begun gets the host's state before a frame and follows from
 // there: the frames it plays are the host's from that frame on, and the players never wait.
+// With a password, so that the state's pieces travel with their tags.
 TEST(Protocol, AWatcherJoiningMidGameFollowsFromTheHostsState) {
     SimGame game;
-    SimMachine& host = game.host(host_settings(2));
+    HostSettings settings = host_settings(2);
+    settings.password = netplay::Password("swordfish");
+    SimMachine& host = game.host(settings);
     host.keys = typing_every(7, "q");
-    SimMachine& player = game.join(join_settings(0x02), {30, 10, 0.05});
+    JoinSettings join = join_settings(0x02);
+    join.password = netplay::Password("swordfish");
+    SimMachine& player = game.join(join, {30, 10, 0.05});
     player.keys = typing_every(5, "z");
     ASSERT_TRUE(game.start());
     game.run(5000, 1500);
-    SimMachine& watcher = game.join(join_settings(0, Role::kWatcher), {30, 10, 0.05});
+    JoinSettings watch = join_settings(0, Role::kWatcher);
+    watch.password = netplay::Password("swordfish");
+    SimMachine& watcher = game.join(watch, {30, 10, 0.05});
     game.run(30000, 1500, [&] { return game.all_played(1500); });
     ASSERT_TRUE(watcher.began) << watcher.said() << host.said();
     const long first = watcher.first_frame;

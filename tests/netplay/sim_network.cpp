@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "netplay/messages.h"
+
 namespace netplay_test {
 
 SimEndpoint* SimNetwork::listen(int slots) {
@@ -128,6 +130,7 @@ void SimNetwork::deliver() {
 void SimEndpoint::send(PeerId peer, Channel channel, const std::uint8_t* data, std::size_t size) {
     const auto found = links_.find(peer);
     if (found == links_.end()) return;
+    if (size > netplay::kMaxMessageBytes) return;  // ENet refuses it, as the session sets it up
     TransportEvent event;
     event.type = TransportEvent::Type::kReceive;
     event.bytes.assign(data, data + size);
