@@ -20,8 +20,6 @@ namespace {
 constexpr double kLobbyPingMs = 50;
 constexpr double kGamePingMs = 500;
 constexpr int kRoundTripsToStart = 4;
-constexpr double kKeepAliveMs = 200;
-constexpr double kResendMs = 15;
 constexpr long kRejoinLeadFrames = 70;
 constexpr int kResendMessages = 4;
 // A state's piece: type, size, offset, length, bytes, then the tag.
@@ -692,7 +690,7 @@ void HostProtocol::lost(Connection* c, LeftReason reason) {
     c->stage = Connection::Stage::kGone;
 }
 
-void HostProtocol::receive(Connection* c, const Message& m, Channel channel) {
+void HostProtocol::receive(Connection* c, const Message& m) {
     const bool member = c->stage == Connection::Stage::kMember;
     switch (m.type) {
         case MessageType::kHello:
@@ -721,7 +719,6 @@ void HostProtocol::receive(Connection* c, const Message& m, Channel channel) {
         default:
             break;
     }
-    (void)channel;
     ++drops_.out_of_order;
 }
 
@@ -762,7 +759,7 @@ void HostProtocol::on_event(const TransportEvent& event) {
             if (c == nullptr) return;
             c->last_heard_ms = now();
             Message message;
-            if (decode(event, &message)) receive(c, message, event.channel);
+            if (decode(event, &message)) receive(c, message);
             return;
         }
         case TransportEvent::Type::kDisconnect: {

@@ -10,9 +10,6 @@
 namespace netplay {
 namespace {
 
-constexpr double kKeepAliveMs = 200;
-constexpr double kResendMs = 15;
-
 bool same_input(const FrameInput& a, const FrameInput& b) {
     return a.count == b.count && std::memcmp(a.keys, b.keys, a.count) == 0;
 }

@@ -8,10 +8,6 @@
 namespace netplay {
 namespace {
 
-// A machine whose game waits this long for a frame asks for what it lacks, and asks again as
-// often while it still lacks it: a gap that the copies of recent frames missed then costs a
-// round trip or two.
-constexpr double kResendMs = 15;
 constexpr double kPacingMarginMs = 1.5 * kFrameMs;  // keys should be there this early
 constexpr double kPacingStepMs = 1;
 

@@ -33,6 +33,11 @@ constexpr double kPendingLimitMs = 2000;  // a connection must say a good hello 
 constexpr int kMaxPending = 4;            // connections that have not yet said their hello
 constexpr double kRoundTripCeilingMs = 500;  // a longer round trip counts as this long
 constexpr double kRejoinLimitMs = 30000;     // a player dropped may come back this long after
+constexpr double kKeepAliveMs = 200;         // a peer sent nothing this long is sent a word
+// A machine whose game waits this long for a frame asks for what it lacks, and asks again as
+// often while it still lacks it: a gap that the copies of recent frames missed then costs a
+// round trip or two.
+constexpr double kResendMs = 15;
 
 struct HostSettings {
     std::uint16_t port = 0;  // 0: a free port, see Session::port
@@ -243,7 +248,7 @@ class HostProtocol : public Protocol {
     void refuse(Connection* c, RefuseReason reason, std::uint8_t detail);
     void on_connect(PeerId peer);
     void evict_oldest_pending();
-    void receive(Connection* c, const Message& m, Channel channel);
+    void receive(Connection* c, const Message& m);
     void hello(Connection* c, const Message& hello);
     void late_hello(Connection* c, const Message& hello);
     MachineState* rejoinable(std::uint8_t worms);
