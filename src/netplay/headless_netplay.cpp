@@ -381,6 +381,10 @@ std::vector<files::NamedFile> netplay_outputs(const HeadlessOptions& options) {
 // A machine that joined the game begun plays on from the host's state, as a run from
 // --load-state does: frames keep their numbers, and the trace holds those from the state's on.
 bool load_hosts_state(const GameStart& start, runner::Options* run) {
+    if (!g_machine.options.lockstep) {
+        say("the game has begun: following it from the host's state takes --lockstep");
+        return false;
+    }
     std::string error;
     if (!game::load_state(start.state.data(), start.state.size(), &error)) {
         say("the host's state of the game: " + error);

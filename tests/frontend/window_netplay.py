@@ -225,8 +225,8 @@ def case_x_server_dies():
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     frames = 1400
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.headless, "1", "--host", "0", "--peers", "1", "--frames",
-                        str(frames), "--input-delay", "3"], ARGS.data, os.environ)
+        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
+                        "--frames", str(frames), "--input-delay", "3"], ARGS.data, os.environ)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
         joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
                          desktop.env)

@@ -423,12 +423,13 @@ TEST_F(NetplayGame, AWatcherJoiningMidGameFollowsFromTheHostsState) {
     for (long frame = 3; frame < 20000; frame += 5) first_keys[frame] = "x";
     write_file(in("host", "keys"), script_text(host_keys));
     write_file(in("first", "keys"), script_text(first_keys));
+    // Under rollback the host has no confirmed state to give; lockstep has.
     start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
-                   "--keys", "keys", "--trace", "t.csv", "--shot", "100:at100.raw"});
+                   "--lockstep", "--keys", "keys", "--trace", "t.csv", "--shot", "100:at100.raw"});
     const std::string address = "127.0.0.1:" + host_port("host");
-    start("first", {"--join", address, "--keys", "keys", "--trace", "t.csv"});
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--trace", "t.csv"});
     ASSERT_TRUE(wait_for_file("host", "at100.raw"));
-    start("watcher", {"--watch", address, "--trace", "t.csv"});
+    start("watcher", {"--watch", address, "--lockstep", "--trace", "t.csv"});
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (err("watcher").find("following the game") == std::string::npos) {
         ASSERT_LT(Clock::now(), deadline) << err("watcher") << err("host");
@@ -462,9 +463,9 @@ TEST_F(NetplayGame, AKilledPlayerComesBackToItsWormWithin30Seconds) {
     write_file(in("first", "keys"), script_text(keys));
     write_file(in("back", "keys"), script_text(keys));
     start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
-                   "--trace", "t.csv", "--record", "record.keys", "--keys", "keys"});
+                   "--lockstep", "--trace", "t.csv", "--record", "record.keys", "--keys", "keys"});
     const std::string address = "127.0.0.1:" + host_port("host");
-    start("first", {"--join", address, "--keys", "keys", "--shot", "60:at60.raw"});
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--shot", "60:at60.raw"});
     ASSERT_TRUE(wait_for_file("first", "at60.raw"));
     kill_machine("first");
     const auto dropped_by = Clock::now() + std::chrono::seconds(20);
@@ -472,7 +473,8 @@ TEST_F(NetplayGame, AKilledPlayerComesBackToItsWormWithin30Seconds) {
         ASSERT_LT(Clock::now(), dropped_by) << err("host");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    start("back", {"--join", address, "--worms", "2", "--keys", "keys", "--trace", "t.csv"});
+    start("back",
+          {"--join", address, "--worms", "2", "--lockstep", "--keys", "keys", "--trace", "t.csv"});
     const auto back_by = Clock::now() + std::chrono::seconds(20);
     while (err("back").find("following the game") == std::string::npos) {
         ASSERT_LT(Clock::now(), back_by) << err("back") << err("host");
