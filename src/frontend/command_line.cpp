@@ -104,6 +104,19 @@ bool looks_like_port(const std::string& text) {
     return true;
 }
 
+// A number of one or two digits after --host that no game across machines can be started
+// with (a display mode 0 to 3, then 2 to 8 worms): meant as a port, most likely, as in
+// `--host 80`; taking it as the game's argument would host on the usual port unasked.
+bool looks_like_short_port(const std::string& text) {
+    if (text.empty() || text.size() > 2) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    const bool game_argument =
+        text.size() == 2 && text[0] <= '3' && text[1] >= '2' && text[1] <= '8';
+    return !game_argument;
+}
+
 const OptionName* find_option(const std::string& name) {
     for (const OptionName& option : kOptionNames) {
         if (name == option.name) return &option;
@@ -234,6 +247,15 @@ struct Parser {
             if (*index + 1 < argc && looks_like_port(argv[*index + 1])) {
                 ++*index;
                 return take_value(name, argv[*index]);
+            }
+            if (*index + 1 < argc && looks_like_short_port(argv[*index + 1])) {
+                const std::string text = argv[*index + 1];
+                return fail("'" + text +
+                            "' after --host is neither a port (three to five digits; "
+                            "--host=" +
+                            text +
+                            " for this one) nor a game's argument (a display "
+                            "mode 0 to 3, then 2 to 8 worms)");
             }
             return true;
         }

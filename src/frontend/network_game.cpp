@@ -124,7 +124,7 @@ void take_start(const netplay::GameStart& start) {
     g_net.driver->title_screen();
 }
 
-bool open_host(const Options& options, const netplay::PasswordKey& password,
+bool open_host(const Options& options, const netplay::Password& password,
                const std::string& data_folder, std::string* error) {
     std::vector<const char*> game_argv = {kProgramName};
     if (options.has_game_argument) game_argv.push_back(options.game_argument.c_str());
@@ -166,7 +166,7 @@ bool open_host(const Options& options, const netplay::PasswordKey& password,
     return true;
 }
 
-bool open_joiner(const Options& options, const netplay::PasswordKey& password,
+bool open_joiner(const Options& options, const netplay::Password& password,
                  const std::string& data_folder, std::string* error) {
     netplay::JoinSettings settings;
     settings.host = options.address;
@@ -187,6 +187,13 @@ bool open_joiner(const Options& options, const netplay::PasswordKey& password,
     }
     netplay::GameStart start;
     if (!g_net.session->wait_for_start(&start, -1, error)) return false;
+    if (start.first_frame > 0) {
+        // The window opens its game from the start only; the headless runner loads states.
+        *error =
+            "the game has begun: the window cannot follow it from the host's state yet "
+            "(tarvelix-headless --watch and --join can)";
+        return false;
+    }
     take_start(start);
     return true;
 }
@@ -225,7 +232,7 @@ std::uint8_t worm_key_for(std::uint8_t character) {
 
 bool open_network_game(const Options& options, const std::string& data_folder,
                        std::string* game_argument, std::string* error, int* status) {
-    netplay::PasswordKey password;
+    netplay::Password password;
     *status = 2;
     if (!options.password_file.empty() &&
         !netplay::read_password_file(options.password_file, &password, error)) {

@@ -4,8 +4,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "game/core.h"
 #include "game/save_state.h"
@@ -123,6 +125,7 @@ void FrameDriver::play(long frame, const FrameInput& input, bool escape,
         typed->assign(1, kEscapeCode);
         return;
     }
+    if (session_->state_wanted()) give_state(frame);
     const int delay = game_.input_delay;
     if (escape && !session_->is_host()) {
         // A joiner's Escape: it leaves now, its keys of the coming frames are already out.
@@ -253,6 +256,23 @@ int FrameDriver::finish(int catch_up_ms) {
         status_ = kStatusNetplayEnded;
     }
     return status_;
+}
+
+// The host's state for a machine joining the game begun, taken before this frame's keys.
+// Under rollback the game now may rest on keys guessed, not confirmed, so none is given and
+// the machine is refused.
+void FrameDriver::give_state(long frame) {
+    std::vector<std::uint8_t> state;
+    std::string error;
+    if (engine_ != nullptr) {
+        hooks_.say(
+            "a machine joining the game begun is refused: under rollback this machine "
+            "has no confirmed state to give it");
+    } else if (!game::save_state(&state, &error)) {
+        hooks_.say("a machine joining cannot have the game's state: " + error);
+        state.clear();
+    }
+    session_->give_state(frame, state);
 }
 
 void FrameDriver::tell_notices() {

@@ -83,6 +83,7 @@ class FrameDriver {
     void play_rolling_back(long frame, std::vector<std::uint8_t>* typed);
     bool take_merged_frames();
     void pace(double longer_ms, int catch_up);
+    void give_state(long frame);
     void tell_notices();
     void write_mismatch_keys();
     void end_early(std::vector<std::uint8_t>* typed);

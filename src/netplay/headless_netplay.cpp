@@ -5,6 +5,9 @@
 // is final, so that it is the confirmed game).
 #include "netplay/headless_netplay.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "files/outputs.h"
 #include "files/shown_text.h"
 #include "game/core.h"
+#include "game/save_state.h"
 #include "game/start.h"
 #include "netplay/digests.h"
 #include "netplay/frame_driver.h"
@@ -41,10 +45,14 @@ const char* const kNetplayUsage =
     "joined\n"
     "  tarvelix-headless --join HOST:PORT [OPTIONS]            joins; mode, worms and frames "
     "come from the host\n"
-    "  tarvelix-headless --watch HOST:PORT [OPTIONS]           follows the game without worms\n"
+    "  tarvelix-headless --watch HOST:PORT [OPTIONS]           follows the game without worms,\n"
+    "                       from the host's state when it has begun\n"
     "  tarvelix-headless ARG --host --relay HOST[:PORT] --peers N   hosts a room of the relay;\n"
     "                       prints 'room CODE' on standard output\n"
     "  tarvelix-headless --join CODE --relay HOST[:PORT]       joins (or --watch CODE) that room\n"
+    "  A player dropped may --join again within 30 s with --worms naming its worms.\n"
+    "  SIGTERM or Ctrl+C ends this machine's part as Escape does; the exit status is then\n"
+    "  128 + the signal.\n"
     "  --worms LIST         the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K    how many worms, when --worms is not given (default 1)\n"
     "  --input-delay D      frames between typing a key and this machine's game reading it\n"
@@ -192,6 +200,31 @@ struct Machine {
 
 Machine g_machine;
 
+// The signal that asked this machine to end (SIGTERM or SIGINT), or 0.
+volatile std::sig_atomic_t g_end_signal = 0;
+
+void on_end_signal(int number) {
+    g_end_signal = number;
+}
+
+// SIGTERM and SIGINT end this machine's part as its Escape would: the host ends the game
+// for every machine, a joiner leaves, and the trace and the record are written. The
+// handler is reset by the first signal, so that a second ends the process at once.
+void catch_end_signals() {
+    struct sigaction action = {};
+    action.sa_handler = on_end_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// What a machine ended by a signal exits with, as a shell reports a process it ended: the
+// outputs are written all the same.
+int signal_status() {
+    return 128 + static_cast<int>(g_end_signal);
+}
+
 std::string mismatch_path() {
     if (!g_machine.options.mismatch_file.empty()) return g_machine.options.mismatch_file;
     return "tarvelix-mismatch-" + std::to_string(g_machine.game.you + 1) + ".keys";
@@ -255,7 +288,7 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
     bool escape = false;
     const FrameInput input =
         travelling_keys(scripted.data(), scripted.size(), g_machine.worms, &escape);
-    g_machine.driver->play(frame, input, escape, typed);
+    g_machine.driver->play(frame, input, escape || g_end_signal != 0, typed);
 }
 
 // What rollback cost: its loads and frames played again, and the longest a frame's took.
@@ -291,14 +324,15 @@ int finish_machine(long last_frame) {
     const int status = g_machine.driver->finish(kCatchUpMs);
     const WaitCounts waits = g_machine.driver->waits();
     const DropCounts drops = session.drops();
-    char line[320];
+    char line[400];
     std::snprintf(line, sizeof line,
                   "netplay: machine %d, input delay %d frames, last frame %ld; %ld of %ld frames "
                   "waited (longest %.0f ms); dropped messages: %ld malformed, %ld oversized, "
-                  "%ld out of order, %ld replayed",
+                  "%ld out of order, %ld replayed, %ld forged; %ld connections without a hello, "
+                  "%ld wrong passwords",
                   g_machine.game.you + 1, g_machine.game.input_delay, last_frame, waits.waited,
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
-                  drops.out_of_order, drops.replayed);
+                  drops.out_of_order, drops.replayed, drops.forged, drops.pending, drops.guesses);
     say(line);
     if (g_machine.driver->rollback()) say(rollback_line());
     say(processor_line(last_frame));
@@ -317,6 +351,10 @@ int finish_machine(long last_frame) {
     g_machine.driver.reset();
     g_machine.session.reset();
     g_machine.transport.reset();
+    if (g_end_signal != 0) {
+        say("ended by signal " + std::to_string(static_cast<int>(g_end_signal)));
+        return signal_status();
+    }
     return exit_status;
 }
 
@@ -348,6 +386,23 @@ std::vector<files::NamedFile> netplay_outputs(const HeadlessOptions& options) {
     if (!options.mismatch_file.empty())
         outputs.push_back({"--mismatch-keys", options.mismatch_file});
     return outputs;
+}
+
+// A machine that joined the game begun plays on from the host's state, as a run from
+// --load-state does: frames keep their numbers, and the trace holds those from the state's on.
+bool load_hosts_state(const GameStart& start, runner::Options* run) {
+    if (!g_machine.options.lockstep) {
+        say("the game has begun: following it from the host's state takes --lockstep");
+        return false;
+    }
+    std::string error;
+    if (!game::load_state(start.state.data(), start.state.size(), &error)) {
+        say("the host's state of the game: " + error);
+        return false;
+    }
+    say("following the game from the host's state of frame " + std::to_string(start.first_frame));
+    run->load_state_file = "the host's state";  // the game is not started again
+    return true;
 }
 
 int refuse(const std::string& message) {
@@ -391,7 +446,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
         return 0;
     }
     if (!check_combination(net, run, &error)) return refuse(error);
-    PasswordKey password;
+    Password password;
     if (!net.password_file.empty() && !read_password_file(net.password_file, &password, &error)) {
         return refuse(error);
     }
@@ -399,6 +454,7 @@ int run_headless_netplay(int argc, const char* const* argv) {
         return refuse(error);
 
     g_machine.options = net;
+    catch_end_signals();
     const std::uint64_t data = data_files_digest("");
     if (net.host) {
         // The game's own reading of its argument decides the mode and the worms in play.
@@ -438,7 +494,10 @@ int run_headless_netplay(int argc, const char* const* argv) {
             say("hosting on UDP port " + std::to_string(g_machine.session->port()) +
                 ", waiting for " + machines);
         }
-        while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) tell_notices();
+        while (!g_machine.session->wait_for_joiners(net.peers, kWaitStepMs)) {
+            tell_notices();
+            if (g_end_signal != 0) return signal_status();
+        }
         tell_notices();
         g_machine.worms = settings.worms;
         g_machine.game = g_machine.session->start();
@@ -467,11 +526,16 @@ int run_headless_netplay(int argc, const char* const* argv) {
         else
             say("joined the game at " + net.address + ":" + std::to_string(net.port));
         GameStart start;
-        if (!g_machine.session->wait_for_start(&start, -1, &error)) {
-            say(error);
-            return kStatusNetplayEnded;
+        while (!g_machine.session->wait_for_start(&start, kWaitStepMs, &error)) {
+            if (!error.empty()) {
+                say(error);
+                return kStatusNetplayEnded;
+            }
+            if (g_end_signal != 0) return signal_status();
         }
+        if (start.first_frame > 0 && !load_hosts_state(start, &run)) return kStatusNetplayEnded;
         g_machine.game = start;
+        g_machine.game.state.clear();
         for (const auto& entry : start.machines) {
             if (entry.machine == start.you) g_machine.worms = entry.worms;
         }

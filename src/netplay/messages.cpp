@@ -187,7 +187,7 @@ bool read_fields(Reader& in, Message* m) {
             if (m->version != kProtocolVersion) return in.skip_rest();
             if (!in.bytes(m->nonce, kNonceBytes) || !in.u8(&wanted) || wanted > 1) return false;
             m->password_wanted = wanted == 1;
-            return true;
+            return in.bytes(m->salt, kSaltBytes);
         }
         case MessageType::kHello:
             if (!in.u16(&m->version)) return false;
@@ -201,10 +201,10 @@ bool read_fields(Reader& in, Message* m) {
             if (m->role == Role::kWatcher && (m->worms != 0 || m->local_players != 0)) {
                 return false;
             }
-            return in.bytes(m->proof, kProofBytes);
+            return in.bytes(m->nonce, kNonceBytes) && in.bytes(m->proof, kProofBytes);
         case MessageType::kWelcome:
             return in.u8(&m->machine) && m->machine >= 1 && m->machine < kMaxMachines &&
-                   in.u8(&m->worms);
+                   in.u8(&m->worms) && in.bytes(m->proof, kProofBytes);
         case MessageType::kRefuse: {
             std::uint8_t reason = 0;
             if (!in.u8(&reason) || reason < 1 || reason > kRefuseReasons) return false;
@@ -222,7 +222,10 @@ bool read_fields(Reader& in, Message* m) {
             if (!in.u8(&m->input_delay) || m->input_delay > kMaxInputDelay) {
                 return false;
             }
-            if (!in.u8(&m->you) || !read_machines(in, m)) return false;
+            if (!in.u8(&m->you) || !in.u32(&m->first_frame) || m->first_frame >= kFrameLimit ||
+                !read_machines(in, m)) {
+                return false;
+            }
             {
                 bool receiver_listed = false;
                 for (int i = 0; i < m->machine_count; ++i) {
@@ -253,7 +256,7 @@ bool read_fields(Reader& in, Message* m) {
             std::uint8_t reason = 0;
             if (!in.u8(&m->machine) || m->machine < 1 || m->machine >= kMaxMachines) return false;
             if (!in.frame(&m->frame) || !in.u8(&reason)) return false;
-            if (reason < 1 || reason > static_cast<std::uint8_t>(LeftReason::kDisconnected)) {
+            if (reason < 1 || reason > kLeftReasons) {
                 return false;
             }
             m->left_reason = static_cast<LeftReason>(reason);
@@ -268,6 +271,19 @@ bool read_fields(Reader& in, Message* m) {
         case MessageType::kPing:
         case MessageType::kPong:
             return in.u32(&m->stamp);
+        case MessageType::kState:
+            if (!in.u32(&m->state_size) || m->state_size == 0 ||
+                m->state_size > kMaxStateTransfer || !in.u32(&m->offset) ||
+                !in.u16(&m->piece_size) || m->piece_size == 0 || m->piece_size > kStatePieceBytes) {
+                return false;
+            }
+            if (m->offset > m->state_size || m->state_size - m->offset < m->piece_size) {
+                return false;
+            }
+            return in.bytes(m->piece, m->piece_size);
+        case MessageType::kRejoined:
+            return in.u8(&m->machine) && m->machine >= 1 && m->machine < kMaxMachines &&
+                   in.frame(&m->frame);
     }
     return false;
 }
@@ -300,6 +316,7 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u16(m.version);
             out.bytes(m.nonce, kNonceBytes);
             out.u8(m.password_wanted ? 1 : 0);
+            out.bytes(m.salt, kSaltBytes);
             break;
         case MessageType::kHello:
             out.u16(m.version);
@@ -307,11 +324,13 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u8(static_cast<std::uint8_t>(m.role));
             out.u8(m.worms);
             out.u8(m.local_players);
+            out.bytes(m.nonce, kNonceBytes);
             out.bytes(m.proof, kProofBytes);
             break;
         case MessageType::kWelcome:
             out.u8(m.machine);
             out.u8(m.worms);
+            out.bytes(m.proof, kProofBytes);
             break;
         case MessageType::kRefuse:
             out.u8(static_cast<std::uint8_t>(m.reason));
@@ -326,6 +345,7 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
             out.u32(m.end_frame);
             out.u8(m.input_delay);
             out.u8(m.you);
+            out.u32(m.first_frame);
             write_machines(out, m);
             break;
         case MessageType::kInput:
@@ -359,6 +379,16 @@ std::size_t encode_message(const Message& m, std::uint8_t* buffer) {
         case MessageType::kPing:
         case MessageType::kPong:
             out.u32(m.stamp);
+            break;
+        case MessageType::kState:
+            out.u32(m.state_size);
+            out.u32(m.offset);
+            out.u16(m.piece_size);
+            out.bytes(m.piece, m.piece_size);
+            break;
+        case MessageType::kRejoined:
+            out.u8(m.machine);
+            out.u32(m.frame);
             break;
     }
     return out.size();

@@ -10,7 +10,7 @@ namespace netplay {
 
 // Raised whenever a message's layout or meaning changes; machines of different versions
 // refuse each other at the join.
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
 
 constexpr std::size_t kMaxMessageBytes = 512;  // no message is larger
 constexpr int kMaxMachines = 16;               // the host, players and watchers
@@ -19,14 +19,16 @@ constexpr int kMaxKeysPerFrame = 8;            // one key per worm: a worm turns
 constexpr int kMaxFramesPerMessage = 8;
 constexpr int kNonceBytes = 16;
 constexpr int kProofBytes = 32;
+constexpr int kSaltBytes = 16;
 constexpr int kMaxInputDelay = 60;                 // frames, about 0.86 s
 constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;     // "none" in a frame field
 constexpr std::uint32_t kFrameLimit = 0x7FFFFFFF;  // frame fields other than kNoFrame stay below
 
 enum class MessageType : std::uint8_t {
-    kChallenge = 1,  // host to a new connection: its version, a nonce, whether it wants a password
-    kHello,          // joiner to host: who it is and what it wants
-    kWelcome,        // host to joiner: its machine number and worms
+    kChallenge = 1,  // host to a new connection: its version, a nonce, whether it wants a
+                     // password, and the password's salt
+    kHello,          // joiner to host: who it is, what it wants, its nonce and proof
+    kWelcome,        // host to joiner: its machine number and worms, the host's proof
     kRefuse,         // host to joiner: why it may not join
     kLobby,          // host to all: the machines that joined so far
     kStart,          // host to all: the game begins
@@ -38,9 +40,16 @@ enum class MessageType : std::uint8_t {
     kMismatch,       // host to all: states differed at a frame
     kWaiting,        // any: still here, waiting for a frame (and, from the host, for whom)
     kPing,           // host to joiner, measuring the round trip
-    kPong,           // joiner to host, the ping's stamp back
+    kPong,           // joiner to host, the ping's number back
+    kState,          // host to a machine that joins a game begun: a piece of the game's state
+    kRejoined,       // host to all: a machine dropped came back, its keys count from a frame
 };
-constexpr int kMessageTypes = 15;
+constexpr int kMessageTypes = 17;
+
+// A game's state travels in pieces of this many bytes, at most kMaxStateTransfer in all; a
+// piece's message with its authentication tag stays within kMaxMessageBytes.
+constexpr int kStatePieceBytes = 440;
+constexpr std::uint32_t kMaxStateTransfer = 16u << 20;
 
 enum class Role : std::uint8_t { kPlayer = 0, kWatcher = 1, kHost = 2 };
 
@@ -58,7 +67,15 @@ enum class RefuseReason : std::uint8_t {
 constexpr int kRefuseReasons = 8;
 
 // Why a machine left.
-enum class LeftReason : std::uint8_t { kLeft = 1, kSilent, kDisconnected };
+enum class LeftReason : std::uint8_t {
+    kLeft = 1,
+    kSilent,        // nothing heard from it for a while
+    kDisconnected,  // its connection went
+    kBadKeys,       // it sent keys of a worm not its own
+    kNoKeys,        // it stayed connected but sent no keys for a while
+    kDiffered,      // a watcher whose game state differed from the players'
+};
+constexpr int kLeftReasons = 6;
 
 // One machine's keys for one frame, in typing order, at most one per worm.
 struct FrameInput {
@@ -94,13 +111,14 @@ struct MachineEntry {
 struct Message {
     MessageType type = MessageType::kWaiting;
     std::uint16_t version = kProtocolVersion;      // challenge, hello
-    std::uint8_t nonce[kNonceBytes] = {};          // challenge
+    std::uint8_t nonce[kNonceBytes] = {};          // challenge: the host's; hello: the joiner's
     bool password_wanted = false;                  // challenge
+    std::uint8_t salt[kSaltBytes] = {};            // challenge
     std::uint64_t data_digest = 0;                 // hello
     Role role = Role::kPlayer;                     // hello
     std::uint8_t worms = 0;                        // hello (asked for; 0: any), welcome
     std::uint8_t local_players = 0;                // hello: how many worms, when worms is 0
-    std::uint8_t proof[kProofBytes] = {};          // hello
+    std::uint8_t proof[kProofBytes] = {};          // hello, welcome
     std::uint8_t machine = 0;                      // welcome, left
     RefuseReason reason = RefuseReason::kVersion;  // refuse
     std::uint8_t detail = 0;                       // refuse
@@ -110,8 +128,10 @@ struct Message {
     std::uint32_t end_frame = kNoFrame;            // start
     std::uint8_t input_delay = 0;                  // start
     std::uint8_t you = 0;                          // start: the receiver's machine number
-    std::uint8_t machine_count = 0;                // lobby, start
-    MachineEntry machines[kMaxMachines];           // lobby, start
+    std::uint32_t first_frame = 0;   // start: the first frame the receiver plays, after a state
+                                     // of the game it is sent before that frame (0: none)
+    std::uint8_t machine_count = 0;  // lobby, start
+    MachineEntry machines[kMaxMachines];  // lobby, start
     std::uint32_t frame = 0;       // first frame of input, frames, digests; frame of left, leave,
                                    // mismatch, waiting
     std::uint8_t frame_count = 0;  // input, frames, digests
@@ -119,7 +139,11 @@ struct Message {
     FrameRecord records[kMaxFramesPerMessage];         // frames
     std::uint64_t digests[kMaxFramesPerMessage] = {};  // digests
     std::uint16_t machine_mask = 0;                    // mismatch, waiting: bit m: machine m
-    std::uint32_t stamp = 0;                           // ping, pong: milliseconds of the sender
+    std::uint32_t stamp = 0;                           // ping, pong: the ping's number
+    std::uint32_t state_size = 0;                      // state: the whole state's bytes
+    std::uint32_t offset = 0;                          // state: where the piece goes
+    std::uint16_t piece_size = 0;                      // state
+    std::uint8_t piece[kStatePieceBytes] = {};         // state
 };
 
 enum class DecodeResult {

@@ -1,9 +1,7 @@
-// A netplay session: one machine's part in a lockstep game over ENet. Machines meet in a
-// star: joiners talk to the host only; the host gathers every machine's keys for each frame
-// and sends the merged frame to all, so that every machine plays the frames the host
-// decided, and a machine that leaves or falls silent leaves at the same frame everywhere.
-// A thread of the session's own keeps the connections served while the game runs; every
-// call below may be made from the game's thread.
+// A netplay session: one machine's part in a game across machines, the protocol of
+// protocol.h run on ENet with the real clock. A thread of the session's own keeps the
+// connections served while the game runs; every call below may be made from the game's
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -11,72 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "netplay/key_history.h"
-#include "netplay/messages.h"
-#include "netplay/password.h"
+#include "netplay/protocol.h"
 
 namespace netplay {
-
-constexpr double kSilenceLimitMs = 5000;  // a peer unheard this long is dropped
-constexpr double kWaitNoticeMs = 500;     // waits longer than this name whom they wait for
-
-struct HostSettings {
-    std::uint16_t port = 0;  // 0: a free port, see Session::port
-    bool loopback = false;   // listen on 127.0.0.1 only (for a relay's transport)
-    int mode = 0;            // display mode 0 to 3
-    int players = 2;         // worms in play, 2 to 8
-    std::uint8_t worms = 1;  // the host's own worms (bit n: worm n)
-    long end_frame = -1;     // the frame whose Escape ends the game, or -1
-    int input_delay = -1;    // frames; -1: chosen from the round trip at the start
-    bool rollback = false;   // the delay chosen for rollback (0 to 2 frames) or lockstep
-    PasswordKey password;    // joiners must prove it when set
-    std::uint64_t data_digest = 0;
-};
-
-struct JoinSettings {
-    std::string host;
-    std::uint16_t port = 0;
-    Role role = Role::kPlayer;
-    std::uint8_t worms = 0;  // the worms asked for; 0: the next free ones
-    int local_players = 1;   // how many, when worms is 0
-    PasswordKey password;
-    std::uint64_t data_digest = 0;
-    int timeout_ms = 10000;  // for reaching the host and being let in
-};
-
-// What every machine knows when the game starts.
-struct GameStart {
-    int mode = 0;
-    int players = 2;
-    long end_frame = -1;
-    int input_delay = 1;
-    std::uint8_t you = 0;                // this machine's number (the host is 0)
-    std::vector<MachineEntry> machines;  // the host first, then the joiners in join order
-};
-
-enum class GameEnd {
-    kNone,
-    kHostLeft,  // the host went away before the game's end
-    kMismatch,  // the machines' states differed
-    kDropped,   // the host dropped this machine
-};
-
-enum class FrameState { kReady, kWaiting, kEnded };
-
-// Messages that were dropped, by why.
-struct DropCounts {
-    long malformed = 0;     // did not decode, or broke a rule of its type
-    long oversized = 0;     // longer than any message
-    long out_of_order = 0;  // not expected from that peer then, or for frames out of reach
-    long replayed = 0;      // for frames already had, with other keys, or sent again
-};
-
-struct WaitCounts {
-    long frames = 0;  // frames played
-    long waited = 0;  // frames whose keys were not there when the game asked
-    double longest_ms = 0;
-    double total_ms = 0;
-};
 
 class Session {
   public:
@@ -99,6 +34,10 @@ class Session {
     double round_trip_ms() const;
     // Host: the game begins; fixes the input delay and tells every joiner.
     GameStart start();
+    // Host: whether a machine that joins the game begun waits for a state of the game, and
+    // the state, taken at the stop before `frame` reads its keys (see HostProtocol).
+    bool state_wanted() const;
+    void give_state(long frame, const std::vector<std::uint8_t>& state);
     // Joiner: waits for the host's start. False when the host went away (with a message)
     // or timeout_ms passed (error left empty).
     bool wait_for_start(GameStart* start, int timeout_ms, std::string* error);
@@ -144,8 +83,5 @@ class Session {
     explicit Session(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
-
-// "machine 3 (worms 2, 3)"; the host is "machine 1 (the host, worm 1)".
-std::string describe_machine(const MachineEntry& entry);
 
 }  // namespace netplay

@@ -315,6 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--host", "--worms=9"},
                 "--worms wants worm numbers 1 to 8 separated by commas, not '9'"},
         BadLine{"port_too_large", {"--host=65536"}, "'65536' is not a UDP port, 0 to 65535"},
+        // Before, this hosted on port 7470 with "80" as the game's argument.
+        BadLine{"host_short_port",
+                {"--host", "80"},
+                "'80' after --host is neither a port (three to five digits; --host=80 for this "
+                "one) nor a game's argument (a display mode 0 to 3, then 2 to 8 worms)"},
         BadLine{"join_port_zero", {"--join=a:0"}, "'0' is not a UDP port, 1 to 65535"},
         BadLine{"join_no_host", {"--join", ":7470"}, "--join needs a host, not ':7470'"},
         BadLine{"delay_too_long",

@@ -11,6 +11,9 @@ CASE is one of:
                 window's --record), and the host's Escape ends both machines in one frame
   join_window   a headless machine hosts, the window joins: its q/w pair steers its worm 2,
                 and its Escape makes it leave while the host plays on to its last frame
+  x_server_dies the window joins and the X server dies in the middle of the game: the window
+                ends within seconds instead of spinning in its exit handler, and the host
+                plays on without it
 Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI.
 """
 
@@ -217,7 +220,33 @@ def case_join_window():
     shutil.rmtree(directory)
 
 
-CASES = {"host_window": case_host_window, "join_window": case_join_window}
+def case_x_server_dies():
+    need_tools(*X_TOOLS)
+    directory = tempfile.mkdtemp(prefix="tarvelix-net-")
+    frames = 1400
+    with e2e.Desktop() as desktop:
+        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
+                        "--frames", str(frames), "--input-delay", "3"], ARGS.data, os.environ)
+        port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
+        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
+                         desktop.env)
+        host.wait_for_line(r"the game begins")
+        window_of(desktop)
+        time.sleep(1.5)
+        desktop.xvfb.kill()
+        desktop.xvfb.wait()
+        joiner_status, joiner_said = joiner.finish(10)
+        host_status, host_said = host.finish(40)
+    check(joiner_status != 0, "the window ended with status 0 without its display:\n"
+          + joiner_said)
+    check(host_status == 0, "the host ended with status %d:\n%s" % (host_status, host_said))
+    check(re.search(r"machine 2 .*(left|dropped)", host_said) is not None,
+          "the host did not say that machine 2 went:\n" + host_said)
+    shutil.rmtree(directory)
+
+
+CASES = {"host_window": case_host_window, "join_window": case_join_window,
+         "x_server_dies": case_x_server_dies}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

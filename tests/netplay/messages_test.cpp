@@ -24,7 +24,7 @@ const Bytes kInput = {7, 5, 0, 0, 0, 2, 1, 'q', 0};
 const Bytes kFrames = {8, 10, 0, 0, 0, 1, 1, 2, 0, 1, 'q', 2, 1, 'c'};
 // 640 x 480, three worms, no end yet, delay 4, to machine 1; the host steers worm 1 and
 // machine 1 worm 2.
-const Bytes kStart = {6, 1, 3, 0xFF, 0xFF, 0xFF, 0xFF, 4, 1, 2, 0, 0x01, 2, 1, 0x02, 0};
+const Bytes kStart = {6, 1, 3, 0xFF, 0xFF, 0xFF, 0xFF, 4, 1, 0, 0, 0, 0, 2, 0, 0x01, 2, 1, 0x02, 0};
 
 TEST(Messages, InputDecodesToItsFrames) {
     Message m;
@@ -81,9 +81,9 @@ TEST(Messages, EncodingWritesTheSameBytes) {
 
 TEST(Messages, AHelloOfAnotherVersionDecodesToItsVersionAlone) {
     Message m;
-    ASSERT_EQ(decode({2, 2, 0, 'x', 'y'}, &m), DecodeResult::kOk);
+    ASSERT_EQ(decode({2, 9, 0, 'x', 'y'}, &m), DecodeResult::kOk);
     EXPECT_EQ(m.type, MessageType::kHello);
-    EXPECT_EQ(m.version, 2);
+    EXPECT_EQ(m.version, 9);
 }
 
 TEST(Messages, AMessageLongerThanAnyIsOversized) {
@@ -146,23 +146,24 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"FramesMoreKeysThanWorms",
                {8, 1, 0, 0, 0, 1, 0, 2, 0, 5, 'q', 'w', 'z', 'x', 'c', 1, 4, 'v', 'n', 'm', 'k'}},
         Damage{"StartReceiverNotInTable", with(kStart, 8, 5)},
-        Damage{"StartWormNotInPlay", with(kStart, 14, 0x08)},
-        Damage{"StartWormClaimedTwice", with(kStart, 14, 0x01)},
-        Damage{"StartHostNotFirst", with(kStart, 10, 1)},
+        Damage{"StartWormNotInPlay", with(kStart, 18, 0x08)},
+        Damage{"StartWormClaimedTwice", with(kStart, 18, 0x01)},
+        Damage{"StartHostNotFirst", with(kStart, 14, 1)},
         Damage{"StartDelayPastTheLargest", with(kStart, 7, 61)},
         Damage{"StartModeFour", with(kStart, 1, 4)}, Damage{"StartOneWorm", with(kStart, 2, 1)},
+        Damage{"StatePiecePastItsEnd", {16, 10, 0, 0, 0, 8, 0, 0, 0, 3, 0, 1, 2, 3}},
         Damage{"LobbyWatcherWithWorms", {5, 2, 0, 1, 2, 1, 2, 1}},
         Damage{"LobbyPlayerWithoutWorms", {5, 2, 0, 1, 2, 1, 0, 0}},
         Damage{"RefuseUnknownReason", {4, 9, 0}}, Damage{"RefuseWormPastEight", {4, 6, 8}},
         Damage{"RefuseDetailWithoutWorm", {4, 3, 1}},
         Damage{"HelloAsHost",
-               {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         Damage{"ChallengePasswordFlagTwo",
-               {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+               {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
         Damage{"WelcomeAsTheHost", {3, 0, 1}},
         Damage{"MismatchOfNoMachine", {12, 1, 0, 0, 0, 0, 0}},
-        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 4}}, Damage{"PingCutShort", {14, 1, 2, 3}}),
+        Damage{"LeftUnknownReason", {10, 1, 1, 0, 0, 0, 7}}, Damage{"PingCutShort", {14, 1, 2, 3}}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

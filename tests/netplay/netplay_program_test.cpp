@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,12 +380,136 @@ TEST_F(NetplayGame, AHostThatGoesEndsTheGameEverywhere) {
     ASSERT_TRUE(wait_for_file("host", "at40.raw"));
     kill_machine("host");
     ASSERT_EQ(finish("first"), kEnded) << err("first");
-    EXPECT_NE(err("first").find("the host left the game"), std::string::npos) << err("first");
+    // A killed host says no goodbye: the joiner cannot know whether it left or the network
+    // failed, and says what it knows.
+    EXPECT_NE(err("first").find("nothing was heard from the host for 5 s"), std::string::npos)
+        << err("first");
     // The trace holds the frames whose keys every machine had (rollback plays on beyond).
     const long last = last_traced_frame(trace("first"));
     ASSERT_GT(last, 30);
     ASSERT_EQ(play_alone("alone", "02", read_file(in("first", "record.keys")), last - 1), 0);
     EXPECT_EQ(trace("alone"), trace("first"));
+}
+
+// SIGTERM ends the host's part as its Escape would: the game ends on every machine, the
+// host writes its trace and record and exits as a process ended by the signal. Before, it
+// exited 143 at once without them, and the joiner was left waiting.
+TEST_F(NetplayGame, AHostEndedBySigtermEndsTheGameAndWritesItsOutputs) {
+    write_file(in("host", "keys"), script_text(kHostKeys));
+    write_file(in("first", "keys"), script_text(kFirstKeys));
+    start("host",
+          {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2", "--keys",
+           "keys", "--trace", "t.csv", "--record", "record.keys", "--shot", "40:at40.raw"});
+    start("first",
+          {"--join", "127.0.0.1:" + host_port("host"), "--keys", "keys", "--trace", "t.csv"});
+    ASSERT_TRUE(wait_for_file("host", "at40.raw"));
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("first"), 0) << err("first");
+    EXPECT_NE(err("host").find("ended by signal 15"), std::string::npos) << err("host");
+    const long last = last_frame("host");
+    ASSERT_GT(last, 40);
+    EXPECT_EQ(trace("first"), trace("host"));
+    ASSERT_EQ(play_alone("alone", "02", read_file(in("host", "record.keys")), last), 0);
+    EXPECT_EQ(trace("alone"), trace("host"));
+}
+
+// A watcher that joins the game begun follows from the host's state: its trace, from the
+// state's frame on, is the host's, byte for byte. The host's SIGTERM ends the game.
+TEST_F(NetplayGame, AWatcherJoiningMidGameFollowsFromTheHostsState) {
+    Script host_keys;
+    Script first_keys;
+    for (long frame = 5; frame < 20000; frame += 7) host_keys[frame] = "q";
+    for (long frame = 3; frame < 20000; frame += 5) first_keys[frame] = "x";
+    write_file(in("host", "keys"), script_text(host_keys));
+    write_file(in("first", "keys"), script_text(first_keys));
+    // Under rollback the host has no confirmed state to give; lockstep has.
+    start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
+                   "--lockstep", "--keys", "keys", "--trace", "t.csv", "--shot", "100:at100.raw"});
+    const std::string address = "127.0.0.1:" + host_port("host");
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--trace", "t.csv"});
+    ASSERT_TRUE(wait_for_file("host", "at100.raw"));
+    start("watcher", {"--watch", address, "--lockstep", "--trace", "t.csv"});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (err("watcher").find("following the game") == std::string::npos) {
+        ASSERT_LT(Clock::now(), deadline) << err("watcher") << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("first"), 0) << err("first");
+    EXPECT_EQ(finish("watcher"), 0) << err("watcher");
+    const long first_frame = number_after(err("watcher"), "host's state of frame ");
+    EXPECT_GT(first_frame, 100);
+    const std::string host_trace = trace("host");
+    const std::string watcher_trace = trace("watcher");
+    const std::size_t header = host_trace.find('\n') + 1;
+    ASSERT_GT(watcher_trace.size(), header);
+    EXPECT_EQ(watcher_trace.substr(0, header), host_trace.substr(0, header));
+    const std::string rows = watcher_trace.substr(header);
+    ASSERT_GE(host_trace.size(), rows.size() + header);
+    EXPECT_EQ(host_trace.substr(host_trace.size() - rows.size()), rows);
+    EXPECT_EQ(rows.substr(0, rows.find(',')), std::to_string(first_frame));
+}
+
+// A joiner killed is dropped after 5 s of silence; started again with its worm within 30 s
+// it comes back from the host's state, and its keys count again from the frame the host
+// names.
+TEST_F(NetplayGame, AKilledPlayerComesBackToItsWormWithin30Seconds) {
+    Script keys;
+    for (long frame = 3; frame < 100000; frame += 5) keys[frame] = "z";
+    write_file(in("host", "keys"), script_text(kHostKeys));
+    write_file(in("first", "keys"), script_text(keys));
+    write_file(in("back", "keys"), script_text(keys));
+    start("host", {"--host", "0", "--peers", "1", "--frames", "100000", "--input-delay", "2",
+                   "--lockstep", "--trace", "t.csv", "--record", "record.keys", "--keys", "keys"});
+    const std::string address = "127.0.0.1:" + host_port("host");
+    start("first", {"--join", address, "--lockstep", "--keys", "keys", "--shot", "60:at60.raw"});
+    ASSERT_TRUE(wait_for_file("first", "at60.raw"));
+    kill_machine("first");
+    const auto dropped_by = Clock::now() + std::chrono::seconds(20);
+    while (err("host").find("was silent for 5 s") == std::string::npos) {
+        ASSERT_LT(Clock::now(), dropped_by) << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    start("back",
+          {"--join", address, "--worms", "2", "--lockstep", "--keys", "keys", "--trace", "t.csv"});
+    const auto back_by = Clock::now() + std::chrono::seconds(20);
+    while (err("back").find("following the game") == std::string::npos) {
+        ASSERT_LT(Clock::now(), back_by) << err("back") << err("host");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it catches up
+    kill(running_.at("host"), SIGTERM);
+    EXPECT_EQ(finish("host"), 128 + SIGTERM) << err("host");
+    EXPECT_EQ(finish("back"), 0) << err("back");
+    const long from = number_after(err("host"), "came back; its keys count from frame ");
+    ASSERT_GT(from, 60) << err("host");
+    const long dropped = number_after(err("host"), "was silent for 5 s and is dropped in frame ");
+    // The record holds worm 2's keys up to its drop and again from that frame on, and none
+    // between.
+    std::vector<long> z_frames;
+    std::istringstream record(read_file(in("host", "record.keys")));
+    for (std::string line; std::getline(record, line);) {
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " z") == 0) {
+            z_frames.push_back(std::stol(line));
+        }
+    }
+    const auto z_between = [&](long first, long last) {
+        return std::count_if(z_frames.begin(), z_frames.end(),
+                             [&](long f) { return f >= first && f < last; });
+    };
+    EXPECT_GT(z_between(0, dropped), 5);
+    EXPECT_EQ(z_between(dropped, from), 0);
+    EXPECT_GT(z_between(from, from + 10), 0);
+    const std::string host_trace = trace("host");
+    const std::string back_trace = trace("back");
+    const std::size_t header = host_trace.find('\n') + 1;
+    const std::string rows = back_trace.substr(header);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(host_trace.size(), rows.size() + header);
+    EXPECT_EQ(host_trace.substr(host_trace.size() - rows.size()), rows);
 }
 
 struct Refusal {

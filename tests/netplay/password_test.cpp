@@ -17,18 +17,43 @@
 namespace netplay {
 namespace {
 
-TEST(Password, AProofAnswersOnlyItsPasswordAndNonce) {
-    std::uint8_t nonce[kNonceBytes] = {1, 2, 3};
-    std::uint8_t other_nonce[kNonceBytes] = {1, 2, 4};
+// The key is the slow hash of the password and the host's salt; a proof answers only its
+// key, side and both nonces; a tag only its key, side and message.
+TEST(Password, AProofAnswersOnlyItsPasswordSideAndNonces) {
+    const std::uint8_t salt[kSaltBytes] = {9};
+    const std::uint8_t other_salt[kSaltBytes] = {8};
+    std::uint8_t host_nonce[kNonceBytes] = {1, 2, 3};
+    std::uint8_t joiner_nonce[kNonceBytes] = {4, 5, 6};
+    Key key;
+    Key same;
+    Key other_password;
+    Key other_salted;
+    ASSERT_TRUE(derive_key(Password("swordfish"), salt, &key));
+    ASSERT_TRUE(derive_key(Password("swordfish"), salt, &same));
+    ASSERT_TRUE(derive_key(Password("swordfisH"), salt, &other_password));
+    ASSERT_TRUE(derive_key(Password("swordfish"), other_salt, &other_salted));
+    EXPECT_EQ(std::string(key.bytes, key.bytes + kKeyBytes),
+              std::string(same.bytes, same.bytes + kKeyBytes));
+    EXPECT_NE(std::string(key.bytes, key.bytes + kKeyBytes),
+              std::string(other_salted.bytes, other_salted.bytes + kKeyBytes));
     std::uint8_t proof[kProofBytes];
-    const PasswordKey key = password_key("swordfish");
-    prove(key, nonce, proof);
-    EXPECT_TRUE(proof_matches(password_key("swordfish"), nonce, proof));
-    EXPECT_FALSE(proof_matches(password_key("swordfisH"), nonce, proof));
-    EXPECT_FALSE(proof_matches(password_key("swordfish "), nonce, proof));
-    EXPECT_FALSE(proof_matches(key, other_nonce, proof));
+    prove(key, Side::kJoiner, host_nonce, joiner_nonce, proof);
+    EXPECT_TRUE(proof_matches(same, Side::kJoiner, host_nonce, joiner_nonce, proof));
+    EXPECT_FALSE(proof_matches(same, Side::kHost, host_nonce, joiner_nonce, proof));
+    EXPECT_FALSE(proof_matches(other_password, Side::kJoiner, host_nonce, joiner_nonce, proof));
+    EXPECT_FALSE(proof_matches(other_salted, Side::kJoiner, host_nonce, joiner_nonce, proof));
+    EXPECT_FALSE(proof_matches(same, Side::kJoiner, joiner_nonce, host_nonce, proof));
     proof[kProofBytes - 1] ^= 1;
-    EXPECT_FALSE(proof_matches(key, nonce, proof));
+    EXPECT_FALSE(proof_matches(same, Side::kJoiner, host_nonce, joiner_nonce, proof));
+
+    const Key connection = connection_key(key, host_nonce, joiner_nonce);
+    const std::uint8_t message[] = {11, 1, 0, 0, 0};
+    std::uint8_t tag[kTagBytes];
+    seal(connection, Side::kJoiner, message, sizeof message, tag);
+    EXPECT_TRUE(seal_matches(connection, Side::kJoiner, message, sizeof message, tag));
+    EXPECT_FALSE(seal_matches(connection, Side::kHost, message, sizeof message, tag));
+    EXPECT_FALSE(seal_matches(key, Side::kJoiner, message, sizeof message, tag));
+    EXPECT_FALSE(seal_matches(connection, Side::kJoiner, message, sizeof message - 1, tag));
 }
 
 TEST(Password, NoncesDiffer) {
@@ -57,28 +82,26 @@ class PasswordFile : public ::testing::Test {
 
 TEST_F(PasswordFile, TheFirstLineIsThePassword) {
     for (const char* text : {"swordfish", "swordfish\n", "swordfish\r\nsecond line\n"}) {
-        PasswordKey key;
+        Password key;
         std::string error;
         ASSERT_TRUE(read_password_file(file(text), &key, &error)) << error;
-        std::uint8_t nonce[kNonceBytes] = {9};
-        std::uint8_t proof[kProofBytes];
-        prove(key, nonce, proof);
-        EXPECT_TRUE(proof_matches(password_key("swordfish"), nonce, proof)) << text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.bytes()), key.size()), "swordfish")
+            << text;
     }
 }
 
 TEST_F(PasswordFile, AnEmptyOrHugeOrMissingFileIsRefusedWithoutShowingIt) {
     const std::string huge(kMaxPasswordBytes + 1, 'x');
     for (const std::string& text : {std::string(""), std::string("\nswordfish\n"), huge}) {
-        PasswordKey key;
+        Password key;
         std::string error;
         EXPECT_FALSE(read_password_file(file(text), &key, &error));
-        EXPECT_FALSE(key.set);
+        EXPECT_FALSE(key.set());
         EXPECT_NE(error.find(dir_ + "/password"), std::string::npos) << error;
         EXPECT_EQ(error.find("swordfish"), std::string::npos) << error;
         EXPECT_EQ(error.find(huge), std::string::npos);
     }
-    PasswordKey key;
+    Password key;
     std::string error;
     EXPECT_FALSE(read_password_file(dir_ + "/none", &key, &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
@@ -100,7 +123,7 @@ TEST_F(PasswordFile, AFifoWithoutAWriterAndADirectoryAreRefusedAtOnce) {
         const pid_t child = fork();
         if (child == 0) {
             alarm(2);
-            PasswordKey key;
+            Password key;
             std::string error;
             const bool refused = !read_password_file(c.path, &key, &error) && error == c.error;
             if (!refused) std::fprintf(stderr, "%s\n", error.c_str());
@@ -125,16 +148,13 @@ TEST_F(PasswordFile, AFifoWithAWriterIsReadAsAPipeIs) {
     // The writer's open waits for this reader; a reader opening first finds no writer yet.
     const int reader = open(fifo.c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
-    PasswordKey key;
+    Password key;
     std::string error;
     EXPECT_TRUE(read_password_file(fifo, &key, &error)) << error;
     close(reader);
     int status = 0;
     waitpid(writer, &status, 0);
-    std::uint8_t nonce[kNonceBytes] = {3};
-    std::uint8_t proof[kProofBytes];
-    prove(key, nonce, proof);
-    EXPECT_TRUE(proof_matches(password_key("swordfish"), nonce, proof));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.bytes()), key.size()), "swordfish");
 }
 
 }  // namespace

@@ -183,12 +183,12 @@ class RefusedJoin : public ::testing::TestWithParam<Refusal> {};
 TEST_P(RefusedJoin, SaysWhy) {
     const Refusal& c = GetParam();
     HostSettings settings = host_settings(3);
-    if (c.host_password != nullptr) settings.password = password_key(c.host_password);
+    if (c.host_password != nullptr) settings.password = Password(c.host_password);
     std::string error;
     auto host = Session::host(settings, &error);
     ASSERT_TRUE(host) << error;
     JoinSettings join = join_settings(host->port());
-    if (c.join_password != nullptr) join.password = password_key(c.join_password);
+    if (c.join_password != nullptr) join.password = Password(c.join_password);
     join.data_digest = c.join_data;
     join.worms = c.join_worms;
     EXPECT_FALSE(Session::join(join, &error));
@@ -273,6 +273,33 @@ TEST(Session, AHelloOfAnotherVersionIsRefused) {
     EXPECT_EQ(received[0].type, MessageType::kChallenge);
     EXPECT_EQ(received[1].type, MessageType::kRefuse);
     EXPECT_EQ(received[1].reason, RefuseReason::kVersion);
+}
+
+// Half-open connects (ENet's connect sent, its answer never acknowledged, as from spoofed
+// addresses) enough to fill every connection slot hold them for 3 s only, and are counted:
+// a machine that joins meanwhile gets in. Before, they held the slots for 5 to 30 s.
+TEST(Session, HalfOpenConnectsHoldTheSlotsForAMomentOnly) {
+    std::string error;
+    auto host = Session::host(host_settings(2), &error);
+    ASSERT_TRUE(host) << error;
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = host->port();
+    std::vector<ENetHost*> strangers;
+    for (int i = 0; i < 260; ++i) {
+        ENetHost* stranger = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(stranger, nullptr);
+        ASSERT_NE(enet_host_connect(stranger, &address, 2, 0), nullptr);
+        enet_host_flush(stranger);  // the connect goes out; nothing it gets is answered
+        strangers.push_back(stranger);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    JoinSettings join = join_settings(host->port());
+    join.timeout_ms = 9000;  // past the joiner's retries at 3.5 and 7.5 s
+    auto joiner = Session::join(join, &error);
+    EXPECT_TRUE(joiner) << error;
+    for (ENetHost* stranger : strangers) enet_host_destroy(stranger);
+    EXPECT_GE(host->drops().pending, 250);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Escape; and the front end's hooks, with game controllers and sound. Without a display it runs on,
 // keys then coming from the terminal.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,11 +58,36 @@ bool is_invisible_driver(const char* name) {
            std::strcmp(name, "dummy") == 0;
 }
 
+// Whether the X server went away: nothing may be asked of it then.
+volatile bool g_display_lost = false;
+
 void shut_down() {
     close_sound();
     close_controllers();
+    // Closing the window through a dead connection waits for ever for the server's answer.
+    if (g_display_lost) return;
     close_picture_window();
     SDL_Quit();
+}
+
+// Xlib's handler for a lost connection to the X server: the program ends as Xlib's own
+// handler ends it, with status 1, but its exit handlers leave the window alone.
+int on_display_lost(void*) {
+    g_display_lost = true;
+    std::fputs("tarvelix: the connection to the X server is lost\n", stderr);
+    std::exit(1);
+}
+
+// SDL loads Xlib itself; its handler is set through the library SDL loaded.
+void catch_lost_display() {
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set != nullptr) set(on_display_lost);
+    dlclose(xlib);
 }
 
 void go_without_display() {
@@ -83,6 +109,7 @@ void probe_display() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         if (user_chose || !is_invisible_driver(SDL_GetCurrentVideoDriver())) {
             g_display = Display::kWindow;
+            catch_lost_display();
             SDL_StopTextInput();
             if (key_delivery::installed()) start_controllers();
             return;
