@@ -26,7 +26,7 @@ constexpr int kChannels = 2;
 constexpr enet_uint8 kReliableChannel = 0;
 constexpr enet_uint8 kQuickChannel = 1;
 constexpr std::size_t kMaxLinks = 32;     // the room's machines on the host, with spares
-constexpr std::size_t kMaxPending = 512;  // messages held for a loopback connection being made
+constexpr std::size_t kMaxHeldMessages = 512;  // messages held for a loopback connection being made
 constexpr double kAliveMs = 1000;
 constexpr enet_uint32 kWaitMs = 2;
 constexpr double kGoodbyeMs = 300;
@@ -188,7 +188,7 @@ struct RelayTransport::State {
     void to_session(Link* link, bool reliable, const std::uint8_t* bytes, std::size_t size) {
         if (size > kMaxMessageBytes) return;
         if (!link->connected) {
-            if (link->pending.size() < kMaxPending)
+            if (link->pending.size() < kMaxHeldMessages)
                 link->pending.push_back({reliable, std::vector<std::uint8_t>(bytes, bytes + size)});
             return;
         }
