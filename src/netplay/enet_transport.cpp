@@ -59,8 +59,8 @@ EnetTransport::~EnetTransport() {
     if (host_ != nullptr) enet_host_destroy(host_);
 }
 
-std::unique_ptr<EnetTransport> EnetTransport::listen(std::uint16_t port, bool loopback,
-                                                     int peers, std::string* error) {
+std::unique_ptr<EnetTransport> EnetTransport::listen(std::uint16_t port, bool loopback, int peers,
+                                                     std::string* error) {
     if (!start_enet()) {
         *error = "cannot start ENet";
         return nullptr;

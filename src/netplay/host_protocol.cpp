@@ -92,9 +92,12 @@ const Key* HostProtocol::key_for(PeerId peer) const {
 
 // Whether the hello proves the password. Each wrong guess makes its address wait before the
 // next is heard: a second after the first, twice as long after each further one, at most
-// a minute; a hello that comes before is turned away unheard.
+// a minute; a hello that comes before is turned away unheard. A room of a relay hears every
+// machine from the relay's own address, one port each: there each connection counts alone,
+// and the relay slows down the joins of each real address.
 bool HostProtocol::password_proved(Connection* c, const Message& hello) {
-    const std::string address = c->address.substr(0, c->address.rfind(':'));
+    const std::string address =
+        settings_.loopback ? c->address : c->address.substr(0, c->address.rfind(':'));
     Guesses& guesses = guesses_[address];
     if (now() < guesses.wait_until_ms) {
         ++drops_.guesses;

@@ -294,7 +294,7 @@ class HostProtocol : public Protocol {
     HostSettings settings_;
     std::uint8_t salt_[kSaltBytes] = {};
     Key key_;                                 // of the password and the salt
-    std::map<std::string, Guesses> guesses_;  // by the address without its port
+    std::map<std::string, Guesses> guesses_;  // by the address without its port (see .cpp)
     std::vector<std::unique_ptr<Connection>> connections_;
     long next_join_order_ = 0;
     std::vector<MachineState> machines_;

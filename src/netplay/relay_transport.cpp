@@ -25,7 +25,7 @@ using relay::Kind;
 constexpr int kChannels = 2;
 constexpr enet_uint8 kReliableChannel = 0;
 constexpr enet_uint8 kQuickChannel = 1;
-constexpr std::size_t kMaxLinks = 32;     // the room's machines on the host, with spares
+constexpr std::size_t kMaxLinks = 32;          // the room's machines on the host, with spares
 constexpr std::size_t kMaxHeldMessages = 512;  // messages held for a loopback connection being made
 constexpr double kAliveMs = 1000;
 constexpr enet_uint32 kWaitMs = 2;

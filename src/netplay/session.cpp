@@ -86,7 +86,8 @@ Session::~Session() {
 
 std::unique_ptr<Session> Session::host(const HostSettings& settings, std::string* error) {
     auto state = std::make_unique<State>();
-    state->transport = EnetTransport::listen(settings.port, settings.loopback, kTransportSlots, error);
+    state->transport =
+        EnetTransport::listen(settings.port, settings.loopback, kTransportSlots, error);
     if (!state->transport) return nullptr;
     state->host = std::make_unique<HostProtocol>(settings, state->transport.get(), &state->clock);
     state->protocol = state->host.get();

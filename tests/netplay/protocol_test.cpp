@@ -52,6 +52,10 @@ struct Lossy {
     Conditions conditions;
 };
 
+void PrintTo(const Lossy& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class UnderLoss : public ::testing::TestWithParam<Lossy> {};
 
 // Play flows on through loss, reordering and duplicated datagrams, every machine plays the
@@ -262,6 +266,10 @@ struct PasswordCase {
     const char* join_password;
     const char* error;
 };
+
+void PrintTo(const PasswordCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PasswordJoin : public ::testing::TestWithParam<PasswordCase> {};
 
