@@ -167,15 +167,17 @@ std::vector<std::uint8_t> keys_in_buffer() {
 // Whether the character is a steering key of a worm the computer steers.
 bool steers_a_bot_worm(std::uint8_t character) {
     for (const bots::Seat& seat : g_session.settings.bots) {
+        if (seat.worm < 1 || seat.worm > kPlayers) continue;
         const keytable& keys = pkey[seat.worm - 1];
         if (keys.l == character || keys.r == character) return true;
     }
     return false;
 }
 
-// The computer's worms' keys, typed as a player's are, after them.
+// The computer's worms' keys, typed as a player's are, after them. Across machines keys go
+// by the network only, so bots take no part there.
 void type_bot_keys() {
-    if (g_session.settings.bots.empty()) return;
+    if (g_session.settings.bots.empty() || network_game()) return;
     g_session.bot_keys.clear();
     bots::frame_keys(g_session.settings.bots, &g_session.bot_keys);
     for (const std::uint8_t key : g_session.bot_keys) hooks::type_key(key, 0);
