@@ -4,13 +4,13 @@
 // turn too tight to live; the other worms' heads are drawn where they stand, since each
 // draws its head before anyone moves. The hard level also keeps clear of where the others
 // will be if they go straight on.
-#include "game/steering.h"
-
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bots/bots.h"
+#include "game/steering.h"
 #include "platform/pc.h"
 
 namespace bots {
@@ -55,20 +55,27 @@ const LevelPlan& plan_of(Level level) {
     return kHard;
 }
 
+// Positions in fixed point: 20 bits of fraction keep a look ahead within a ten-thousandth
+// of a pixel of the game's own single-precision path, at a fraction of its cost.
+constexpr int kFractionBits = 20;
+constexpr std::int32_t kOne = std::int32_t{1} << kFractionBits;
+constexpr std::int32_t kHalf = kOne / 2;
+
 struct Direction {
-    double dx;
-    double dy;
+    std::int32_t dx;
+    std::int32_t dy;
 };
 
-// The step of each heading, as the game computes it: the angle of dir * pi in double from
-// the two single-precision values.
+// The step of each heading: the angle of dir * pi, as the game takes it from the two
+// single-precision values.
 const std::array<Direction, kHeadings>& directions() {
     static const std::array<Direction, kHeadings> table = [] {
         std::array<Direction, kHeadings> made{};
         for (int k = 0; k < kHeadings; ++k) {
             const float dir = static_cast<float>(k) * kTurnStep;
             const double angle = static_cast<double>(dir) * static_cast<double>(pi);
-            made[k] = {std::cos(angle), std::sin(angle)};
+            made[k] = {static_cast<std::int32_t>(std::lround(std::cos(angle) * kOne)),
+                       static_cast<std::int32_t>(std::lround(std::sin(angle) * kOne))};
         }
         return made;
     }();
@@ -88,24 +95,27 @@ int turned(int heading, Turn turn) {
 }
 
 struct Pose {
-    float x;
-    float y;
+    std::int32_t x;  // fixed point
+    std::int32_t y;
     int ix;
     int iy;
     int heading;
 };
 
+// The head's pixel: the position plus a half, truncated, as the game rounds it.
+int pixel_of(std::int32_t position) {
+    return static_cast<int>((position + kHalf) >> kFractionBits);
+}
+
 // The game's move: one step, and a second one when the first stays on the same pixel.
 Pose moved(Pose pose) {
     const Direction& d = directions()[pose.heading];
     for (int i = 0; i < 2; ++i) {
-        const float x = static_cast<float>(static_cast<double>(pose.x) + d.dx);
-        const float y = static_cast<float>(static_cast<double>(pose.y) + d.dy);
-        const int ix = static_cast<int>(static_cast<double>(x) + 0.5);
-        const int iy = static_cast<int>(static_cast<double>(y) + 0.5);
+        pose.x += d.dx;
+        pose.y += d.dy;
+        const int ix = pixel_of(pose.x);
+        const int iy = pixel_of(pose.y);
         const bool same_pixel = ix == pose.ix && iy == pose.iy;
-        pose.x = x;
-        pose.y = y;
         pose.ix = ix;
         pose.iy = iy;
         if (!same_pixel) break;
@@ -132,7 +142,10 @@ class Board {
     void clear_look() { next_stamp(&look_stamp_, &look_); }
 
     void draw_other(int x, int y) { draw_cross(x, y, others_stamp_, &others_); }
-    void draw_look(int x, int y) { draw_cross(x, y, look_stamp_, &look_); }
+    // The look's own head lies inside the border, where its whole cross is on the picture.
+    void draw_look(int x, int y) {
+        for (int i = 0; i < 5; ++i) look_[index(x + kCrossDx[i], y + kCrossDy[i])] = look_stamp_;
+    }
 
     // The game's rule for a head moving onto (x, y).
     bool kills(int x, int y) const {
@@ -180,7 +193,10 @@ class Board {
 Board g_board;
 
 Pose pose_of(const player_type& worm) {
-    return {worm.x, worm.y, worm.ix, worm.iy, heading_index(worm.dir)};
+    const auto fixed = [](float position) {
+        return static_cast<std::int32_t>(std::lround(static_cast<double>(position) * kOne));
+    };
+    return {fixed(worm.x), fixed(worm.y), worm.ix, worm.iy, heading_index(worm.dir)};
 }
 
 // The other worms' heads, which every worm in the game draws before anyone moves (a dead
