@@ -55,7 +55,7 @@ const LevelPlan& plan_of(Level level) {
     return kHard;
 }
 
-// Positions in fixed point: 20 bits of fraction keep a look ahead within a ten-thousandth
+// Positions in fixed point: 20 bits of fraction keep a look ahead within a hundredth
 // of a pixel of the game's own single-precision path, at a fraction of its cost.
 constexpr int kFractionBits = 20;
 constexpr std::int32_t kOne = std::int32_t{1} << kFractionBits;
