@@ -1,8 +1,10 @@
 // The computer worms' table: for each level and number of worms, over many rounds, how often
-// the computer worm outlives a worm that steers at random and one that is not steered, and
-// what steering eight computer worms costs per frame beside the game's own frame. Run from
-// the folder of the game's data files (bench/bots does); exits 1 when the hard level misses
-// its goals: outliving a random worm in 90% of the pairs, and under 50 us a frame for eight.
+// the computer worm outlives a worm that steers at random and one that is not steered; how
+// each level fares against each other one; and what steering eight computer worms costs per
+// frame beside the game's own frame. Run from the folder of the game's data files (bench/bots
+// does); exits 1 when the hard level misses its goals: outliving a random worm in 90% of the
+// pairs, and under 50 us a frame for eight.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,6 +67,23 @@ int main(int argc, char** argv) {
         for (const int worms : kWormCounts) {
             const Row row = play_row(level, worms, rounds);
             if (level == bots::Level::kHard && row.against_random < kGoalShare) goals_met = false;
+        }
+    }
+    const int duel_rounds = std::max(1, rounds / 10);
+    std::printf("\nOne computer worm against another, 2 worms, %d rounds a row:\n\n", duel_rounds);
+    std::printf("| Level | Against | Wins |\n|---|---|---|\n");
+    for (const bots::Level level : kLevels) {
+        for (const bots::Level other : kLevels) {
+            if (other == level) continue;
+            bot_trials::TrialSettings settings;
+            settings.level = level;
+            settings.opponent_level = other;
+            settings.opponents = bot_trials::Opponents::kComputer;
+            settings.rounds = duel_rounds;
+            const bot_trials::TrialResult duel = bot_trials::play_trials(settings);
+            std::printf("| %-6s | %-6s | %5.1f%% |\n", bots::level_name(level),
+                        bots::level_name(other), 100 * share(duel.pairs_won, duel.pairs));
+            std::fflush(stdout);
         }
     }
     std::printf("\nEight computer worms in an 8-worm game, %ld frames, per frame:\n\n",

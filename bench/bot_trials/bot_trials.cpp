@@ -73,7 +73,11 @@ void type_random_turns(int worms, int bot, std::mt19937* random) {
 std::vector<bots::Seat> seats_for(const TrialSettings& settings, int bot) {
     std::vector<bots::Seat> seats;
     for (int n = 0; n < settings.worms; ++n) {
-        if (settings.all_bots || n == bot) seats.push_back({n + 1, settings.level});
+        if (settings.all_bots || n == bot) {
+            seats.push_back({n + 1, settings.level});
+        } else if (settings.opponents == Opponents::kComputer) {
+            seats.push_back({n + 1, settings.opponent_level});
+        }
     }
     return seats;
 }

@@ -9,12 +9,15 @@
 
 namespace bot_trials {
 
-enum class Opponents { kRandom, kUnsteered };
+// The other worms: steering at random (left, straight or right, a third of the time each),
+// not steered, or computer worms of opponent_level.
+enum class Opponents { kRandom, kUnsteered, kComputer };
 
 struct TrialSettings {
     int worms = 2;  // worms in the game, 2 to 8
     bots::Level level = bots::Level::kHard;
     Opponents opponents = Opponents::kRandom;
+    bots::Level opponent_level = bots::Level::kEasy;
     int rounds = 10;
     long max_frames = 0;     // the trial ends after this many frames too; 0: no limit
     std::uint32_t seed = 1;  // the random steering's generator

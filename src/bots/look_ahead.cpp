@@ -4,6 +4,7 @@
 // turn too tight to live; the other worms' heads are drawn where they stand, since each
 // draws its head before anyone moves. The hard level also keeps clear of where the others
 // will be if they go straight on.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
