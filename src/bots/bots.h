@@ -27,6 +27,10 @@ struct Seat {
 // error (error is cleared on success).
 std::vector<Seat> parse_seats(const std::string& list, std::string& error);
 
+// The list as --bots takes it, each worm with its level named: "3:hard,4:easy". parse_seats
+// reads it back to the same seats.
+std::string format_seats(const std::vector<Seat>& seats);
+
 // The message for a seat whose worm is not among worms 1 to worms_in_play; empty when all
 // are.
 std::string check_seats(const std::vector<Seat>& seats, int worms_in_play);

@@ -68,6 +68,15 @@ std::vector<Seat> parse_seats(const std::string& list, std::string& error) {
     return seats;
 }
 
+std::string format_seats(const std::vector<Seat>& seats) {
+    std::string list;
+    for (const Seat& seat : seats) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(seat.worm) + ':' + level_name(seat.level);
+    }
+    return list;
+}
+
 std::string check_seats(const std::vector<Seat>& seats, int worms_in_play) {
     for (const Seat& seat : seats) {
         if (seat.worm < 1 || seat.worm > worms_in_play) {

@@ -90,6 +90,18 @@ TEST_P(BadSeatLists, AreRefusedWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Lists, BadSeatLists, ::testing::ValuesIn(kBadLists),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Seats, AFormattedListReadsBackToTheSameSeats) {
+    const std::vector<Seat> seats = {{3, Level::kHard}, {4, Level::kEasy}, {8, Level::kNormal}};
+    EXPECT_EQ(bots::format_seats(seats), "3:hard,4:easy,8:normal");
+    std::string error;
+    const std::vector<Seat> read = bots::parse_seats(bots::format_seats(seats), error);
+    ASSERT_EQ(read.size(), seats.size()) << error;
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+        EXPECT_EQ(read[i].worm, seats[i].worm);
+        EXPECT_EQ(read[i].level, seats[i].level);
+    }
+}
+
 TEST(Seats, AWormNotInTheGameIsRefused) {
     const std::vector<Seat> seats = {{2, Level::kHard}, {5, Level::kEasy}};
     EXPECT_EQ(bots::check_seats(seats, 5), "");
