@@ -12,7 +12,7 @@
 
 #include "bots/bots.h"
 #include "game/steering.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace bots {
 namespace {
