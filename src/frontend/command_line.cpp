@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "game/start.h"
 #include "netplay/headless_netplay.h"
 #include "netplay/lockstep.h"
 #include "tarvelix/version.h"
@@ -30,6 +31,9 @@ const char* const kUsage =
     "                         (default on; off shows each picture as it is due)\n"
     "  --names A,B,...        the worms' names (worm 1's first), up to 12 characters each,\n"
     "                         shown by the overlay and in the standings\n"
+    "  --bots LIST            worms the computer steers, e.g. 3,4:easy: worm numbers,\n"
+    "                         each with :easy, :normal or :hard (default hard); their\n"
+    "                         keys are recorded like a player's (not across machines)\n"
     "  --classic              the game alone: none of the front end's keys, pause, sound,\n"
     "                         controllers, recordings, overlay, match, vsync or data search\n"
     "\n"
@@ -91,7 +95,7 @@ constexpr OptionName kOptionNames[] = {
     {"--password-file", Kind::kValue}, {"--password", Kind::kValue},
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
     {"--lockstep", Kind::kFlag},       {"--names", Kind::kValue},
-    {"--relay", Kind::kValue},
+    {"--relay", Kind::kValue},         {"--bots", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five
@@ -201,6 +205,10 @@ struct Parser {
             return fail("--repeat takes DELAY_MS:FRAMES, 0 to 5000 ms and 1 to 350 frames, not '" +
                         value + "'");
         }
+        if (name == "--bots") {
+            options->bots = bots::parse_seats(value, *error);
+            return !options->bots.empty();
+        }
         if (name == "--first-to") {
             if (parse_bounded(value, kMaxFirstTo, &options->first_to) && options->first_to >= 1)
                 return true;
@@ -297,7 +305,25 @@ struct Parser {
         }
         if (!options->replay_file.empty()) return fail("--replay cannot be used across machines");
         if (given("--first-to")) return fail("--first-to cannot be used across machines");
+        if (given("--bots")) {
+            return fail(
+                "--bots cannot be used across machines: each machine steers its players' "
+                "worms only");
+        }
         return true;
+    }
+
+    // The computer's worms among the worms the game's argument plays (two without one).
+    bool check_bots() {
+        if (options->bots.empty()) return true;
+        if (!options->replay_file.empty()) {
+            return fail("--bots cannot be used with --replay: a recording holds its bots' keys");
+        }
+        const char* game_argv[] = {"tarvelix", options->game_argument.c_str()};
+        const int worms =
+            game::read_arguments(options->has_game_argument ? 2 : 1, game_argv).players;
+        *error = bots::check_seats(options->bots, worms);
+        return error->empty();
     }
 
     bool check_combinations() {
@@ -306,15 +332,15 @@ struct Parser {
         const bool replaying = !options->replay_file.empty();
         if (recording && replaying) return fail("--record and --replay cannot be used together");
         if (options->classic) {
-            for (const char* name :
-                 {"--record", "--replay", "--repeat", "--first-to", "--vsync", "--names"}) {
+            for (const char* name : {"--record", "--replay", "--repeat", "--first-to", "--vsync",
+                                     "--names", "--bots"}) {
                 for (const std::string& earlier : seen) {
                     if (earlier == name)
                         return fail(std::string(name) + " cannot be used with --classic");
                 }
             }
         }
-        return true;
+        return check_bots();
     }
 };
 

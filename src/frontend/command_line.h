@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/bots.h"
 #include "netplay/netplay_options.h"
 
 namespace frontend {
@@ -31,12 +32,13 @@ struct Options : netplay::NetplayOptions {
     int first_to = 0;                // 0: no match
     std::vector<std::string> names;  // --names: worm 1's, worm 2's, ...; an empty one: none
     bool vsync = true;  // pictures shown at the display's refreshes, where the window can
+    std::vector<bots::Seat> bots;  // the worms the computer steers; empty: none
     bool help = false;
     bool version = false;
 };
 
 // Reads tarvelix [ARG] [--classic] [--record FILE] [--replay FILE] [--repeat DELAY_MS:FRAMES]
-// [--first-to N] [--names A,B,...] [--vsync on|off]
+// [--first-to N] [--names A,B,...] [--vsync on|off] [--bots LIST]
 // [--host [PORT] | --join HOST[:PORT] | --watch HOST[:PORT]] [--worms LIST]
 // [--local-players K] [--input-delay D] [--password-file FILE] [--help] [--version],
 // options before or after ARG; "--" ends the options, so that an ARG starting with '-' can

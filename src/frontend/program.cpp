@@ -216,6 +216,7 @@ int run_tarvelix(int argc, const char* const* argv) {
     if (chdir(data.c_str()) != 0) {
         return refuse(data + ": cannot change into the data folder: " + std::strerror(errno));
     }
+    settings.bots = options.bots;
     settings.match.first_to = options.first_to;
     settings.match.font = read_font();
     settings.match.holds = !network_game();

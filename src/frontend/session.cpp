@@ -61,6 +61,7 @@ struct Session {
     std::vector<std::uint8_t> plain_keys;  // named plain besides the game's own keys
     bool asking = false;                   // Escape in a party's match: the question is on show
     bool ending = false;                   // the front end ends the match: Escape at the next read
+    std::vector<std::uint8_t> bot_keys;
 };
 
 Session g_session;
@@ -163,6 +164,25 @@ std::vector<std::uint8_t> keys_in_buffer() {
     return keys;
 }
 
+// Whether the character is a steering key of a worm the computer steers.
+bool steers_a_bot_worm(std::uint8_t character) {
+    for (const bots::Seat& seat : g_session.settings.bots) {
+        if (seat.worm < 1 || seat.worm > kPlayers) continue;
+        const keytable& keys = pkey[seat.worm - 1];
+        if (keys.l == character || keys.r == character) return true;
+    }
+    return false;
+}
+
+// The computer's worms' keys, typed as a player's are, after them. Across machines keys go
+// by the network only, so bots take no part there.
+void type_bot_keys() {
+    if (g_session.settings.bots.empty() || network_game()) return;
+    g_session.bot_keys.clear();
+    bots::frame_keys(g_session.settings.bots, &g_session.bot_keys);
+    for (const std::uint8_t key : g_session.bot_keys) hooks::type_key(key, 0);
+}
+
 // A keyboard read of a frame played again unseen: the keys it read before, recorded again
 // (the recording was cut back to the state played from), and the moments followed quietly.
 void on_replayed_key_read() {
@@ -184,6 +204,7 @@ void on_key_read() {
     sound_frame();
     if (g_session.settings.route.frame_keys != nullptr) g_session.settings.route.frame_keys(frame);
     if (g_session.ending) hooks::type_key(kEscapeCode, kEscapeScan);
+    type_bot_keys();
     if (network_game()) {
         network_key_read(frame);
         update_status();
@@ -303,6 +324,7 @@ bool on_key(const hooks::Event& event) {
     if (is_timeline_key(event)) return false;
     if (g_session.paused) return false;
     if (match_overlay_key(event.character, event.scan)) return false;
+    if (steers_a_bot_worm(event.character)) return false;
     const auto player_key = g_session.settings.route.player_key;
     if (player_key != nullptr && !player_key(event.character, event.scan)) return false;
     return translate_key(event);

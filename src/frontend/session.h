@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/bots.h"
 #include "frontend/match_overlay.h"
 #include "frontend/recording.h"
 #include "platform/hooks.h"
@@ -42,6 +43,9 @@ struct SessionSettings {
     // A match begun from the lobby: Escape asks before it leaves, and the match ends by an
     // Escape the front end types at the game's next read, so that the program goes on.
     bool party = false;
+    // The worms the computer steers: at each keyboard read their keys follow the players' and
+    // the route's, and the players' own keys of those worms are ignored.
+    std::vector<bots::Seat> bots;
 };
 
 // Physical keys that steer another worm than the game's key table says (the lobby's seats

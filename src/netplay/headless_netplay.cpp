@@ -175,6 +175,8 @@ bool check_combination(const HeadlessOptions& net, const runner::Options& run, s
         *error = "--frames comes from the host";
     } else if (net.real_time && !net.lockstep) {
         *error = "--real-time is for --lockstep: rollback always plays in real time";
+    } else if (!run.bots.empty()) {
+        *error = "--bots cannot be used across machines: play them in a game on one machine";
     }
     return error->empty();
 }

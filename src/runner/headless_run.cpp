@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "bots/bots.h"
 #include "files/outputs.h"
 #include "files/shown_text.h"
 #include "files/whole_files.h"
 #include "game/core.h"
 #include "game/save_state.h"
+#include "game/start.h"
 #include "platform/platform.h"
 #include "runner/key_script.h"
 #include "runner/options.h"
@@ -45,7 +47,9 @@ struct Run {
     FrontEnd front_end;
     std::vector<std::uint8_t> typed;  // the keys the front end types in a frame
     std::string front_end_rows;       // the trace's rows the front end gave
-    std::string failure;              // an output that could not be written; empty: none
+    std::vector<bots::Seat> bots;     // the worms the computer steers
+    std::vector<std::uint8_t> bot_keys;
+    std::string failure;  // an output that could not be written; empty: none
 };
 
 Run g_run;
@@ -104,6 +108,14 @@ void write_pictures(long number) {
     }
 }
 
+// The computer's worms' keys, after the script's, as a player's would follow them.
+void type_bot_keys() {
+    if (g_run.bots.empty() || game::core.screen != game::Screen::kPlay) return;
+    g_run.bot_keys.clear();
+    bots::frame_keys(g_run.bots, &g_run.bot_keys);
+    for (const std::uint8_t code : g_run.bot_keys) tarvelix::headless::type(code);
+}
+
 void type_keys(long frame) {
     if (frame == g_run.end_frame) {
         tarvelix::headless::type(kEscapeCode, kEscapeScan);
@@ -120,6 +132,7 @@ void type_keys(long frame) {
     }
     // Keys past what the BIOS buffer takes are lost, as on the real keyboard.
     for (const std::uint8_t code : *typed) tarvelix::headless::type(code);
+    type_bot_keys();
 }
 
 // Each completed picture, numbered from 0 (the title screen) on the machine's count, which
@@ -245,6 +258,13 @@ std::string output_before_state(const Options& options) {
     return "";
 }
 
+// The worms the game plays with: the loaded state's, else its argument's.
+int worms_in_play(const Options& options) {
+    if (!options.load_state_file.empty()) return players_start;
+    const char* argv[] = {kProgramName, options.game_argument.c_str()};
+    return game::read_arguments(options.has_game_argument ? 2 : 1, argv).players;
+}
+
 bool load_state_file(const std::string& path, std::string* error) {
     std::vector<std::uint8_t> bytes;
     if (!files::read_whole_file(path, game::kMaxStateBytes, &bytes, error)) return false;
@@ -273,6 +293,8 @@ bool prepare_run(const Options& options, std::string* error,
         *error = output_before_state(options);
         if (!error->empty()) return false;
     }
+    *error = bots::check_seats(options.bots, worms_in_play(options));
+    if (!error->empty()) return false;
     return options.trace_file.empty() || open_trace(options.trace_file, &g_run.trace, error);
 }
 
@@ -283,6 +305,7 @@ void trace_rows_now(long frame, std::string* rows) {
 
 int play_run(const Options& options, FrontEnd front_end) {
     g_run.front_end = std::move(front_end);
+    g_run.bots = options.bots;
     g_run.shots = options.shots;
     sort_by(&g_run.shots, &ShotRequest::frame);
     g_run.picture_requests = options.pictures;

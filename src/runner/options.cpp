@@ -6,7 +6,7 @@ namespace runner {
 const char* const kRunnerUsage =
     "Usage: tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...\n"
     "                         [--picture K:FILE]... [--save-state N:FILE]... [--load-state FILE]\n"
-    "                         [--] [ARG]\n"
+    "                         [--bots LIST] [--] [ARG]\n"
     "Plays the game on the headless machine, from the current directory's data files.\n"
     "  ARG            the game's argument: display mode and number of worms, as in tarvelix\n"
     "  --keys FILE    key script: lines 'N TOKEN...', the keys typed during frame N\n"
@@ -22,6 +22,8 @@ const char* const kRunnerUsage =
     "  --load-state FILE\n"
     "                 goes on from a saved state instead of starting, without ARG: frames\n"
     "                 keep their numbers, keys of frames before the state's are ignored\n"
+    "  --bots LIST    worms the computer steers, typing their keys like a player's:\n"
+    "                 worm numbers, each with :easy, :normal or :hard (default), e.g. 3,4:easy\n"
     "  --             ends the options: what follows is the game's argument\n"
     "  --help, -h     this text\n";
 
@@ -98,7 +100,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             continue;
         }
         if (name != "--keys" && name != "--frames" && name != "--trace" && name != "--shot" &&
-            name != "--picture" && name != "--save-state" && name != "--load-state") {
+            name != "--picture" && name != "--save-state" && name != "--load-state" &&
+            name != "--bots") {
             *error = "unknown option '" + argument + "'";
             return false;
         }
@@ -124,6 +127,13 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
                 return false;
             }
             frames_given = true;
+        } else if (name == "--bots") {
+            if (!options->bots.empty()) {
+                *error = "--bots given twice";
+                return false;
+            }
+            options->bots = bots::parse_seats(value, *error);
+            if (options->bots.empty()) return false;
         } else if (name == "--load-state") {
             if (!set_once(name, value, &options->load_state_file, error)) return false;
         } else if (name == "--save-state") {

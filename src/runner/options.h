@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/bots.h"
 #include "runner/key_script.h"
 
 namespace runner {
@@ -37,13 +38,14 @@ struct Options {
     std::vector<ShotRequest> shots;
     std::vector<PictureRequest> pictures;
     std::vector<StateRequest> save_states;
-    std::string load_state_file;  // empty: the game starts from its argument
-    bool help = false;            // --help: print the runner's usage and start nothing
+    std::string load_state_file;   // empty: the game starts from its argument
+    std::vector<bots::Seat> bots;  // the worms the computer steers; empty: none
+    bool help = false;             // --help: print the runner's usage and start nothing
 };
 
 // Reads tarvelix-headless [ARG] [--keys FILE] [--frames N] [--trace FILE] [--shot N:FILE]...
-// [--picture K:FILE]... [--save-state N:FILE]... [--load-state FILE] (each option also as
-// --name=VALUE). On a mistake returns false with a message in error.
+// [--picture K:FILE]... [--save-state N:FILE]... [--load-state FILE] [--bots LIST] (each option
+// also as --name=VALUE). On a mistake returns false with a message in error.
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
 // The runner's usage text.

@@ -166,6 +166,22 @@ TEST(CommandLine, TakesARelayAndARoomsCode) {
     EXPECT_EQ(joiner.relay_port, 7471);
 }
 
+TEST(CommandLine, BotsNameTheWormsTheComputerSteers) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--bots", "3,4:easy", "18"}, &options, &error)) << error;
+    ASSERT_EQ(options.bots.size(), 2u);
+    EXPECT_EQ(options.bots[0].worm, 3);
+    EXPECT_EQ(options.bots[0].level, bots::Level::kHard);
+    EXPECT_EQ(options.bots[1].worm, 4);
+    EXPECT_EQ(options.bots[1].level, bots::Level::kEasy);
+    ASSERT_TRUE(parse({"18", "--record=r.keys", "--bots=8:normal"}, &options, &error)) << error;
+    ASSERT_EQ(options.bots.size(), 1u);
+    EXPECT_EQ(options.bots[0].level, bots::Level::kNormal);
+    ASSERT_TRUE(parse({}, &options, &error)) << error;
+    EXPECT_TRUE(options.bots.empty());
+}
+
 // --first-to is the match's points, and nothing of play across machines.
 TEST(CommandLine, FirstToSetsTheMatchsPoints) {
     Options options;
@@ -339,6 +355,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"relay_watch_look_alike",
                 {"--watch", "KXRFBO", "--relay", "r"},
                 "--watch takes a room's code (six letters) with --relay, not 'KXRFBO'"},
+        BadLine{"bots_twice", {"--bots=1", "--bots=2"}, "--bots given twice"},
+        BadLine{"bots_level",
+                {"--bots", "2:expert"},
+                "--bots: worm 2's level is easy, normal or hard, not 'expert'"},
+        BadLine{"bot_not_in_the_game",
+                {"15", "--bots", "4,6"},
+                "--bots names worm 6, but the game has 5 worms"},
+        BadLine{"bot_without_argument",
+                {"--bots", "3"},
+                "--bots names worm 3, but the game has 2 worms"},
+        BadLine{"bots_across",
+                {"--host", "--bots=2"},
+                "--bots cannot be used across machines: each machine steers its players' worms "
+                "only"},
+        BadLine{
+            "classic_and_bots", {"--classic", "--bots=2"}, "--bots cannot be used with --classic"},
+        BadLine{"bots_and_replay",
+                {"--replay=k", "--bots=2"},
+                "--bots cannot be used with --replay: a recording holds its bots' keys"},
         BadLine{"password_in_clear",
                 {"--host", "--password=x"},
                 "--password would show the password to every user of this computer; put it in a "

@@ -488,6 +488,45 @@ TEST_F(Session, RecordingReplaysInTarvelixHeadlessToTheSameTrace) {
     if (replayed == g_trace) std::filesystem::remove_all(folder);
 }
 
+// A computer worm's keys are typed at each read after the players', recorded like theirs,
+// and replay without it; the players' own keys of its worm are ignored.
+TEST_F(Session, ComputerWormsKeysAreRecordedAndReplayWithoutThem) {
+    char scratch[] = "/tmp/tarvelix-bots-replay-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string folder = scratch;
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(open_recording(folder + "/game.keys", "0", &recording, &error)) << error;
+    settings_.recording = &recording;
+    settings_.bots = {{1, bots::Level::kHard}};
+    players_start = 2;
+    start(false);
+    g_front_end_read = game::key_read_observer;
+    game::key_read_observer = traced_read;
+    g_trace = std::string(runner::kTraceHeader) + "\n";
+    press_q();
+    const float heading = player[0].dir;
+    // Worm 1 heads into open space: its bot goes straight, whatever its player holds.
+    EXPECT_EQ(turns(play(50), heading), std::vector<int>{});
+    tarvelix::headless::release_key(kQ);
+    for (int frame = 51; frame <= 900; ++frame) {
+        if (frame % 41 == 0) tarvelix::headless::press_key(kZ, 'z', 'z', 0x2C);
+        if (frame % 41 == 3) tarvelix::headless::release_key(kZ);
+        play(1);
+    }
+    ASSERT_TRUE(finish_recording(&recording, frames_read(), &error)) << error;
+    const std::string keys = test_files::read_file(folder + "/game.keys");
+    EXPECT_TRUE(keys.find(" q") != std::string::npos || keys.find(" w") != std::string::npos)
+        << "the bot never turned:\n"
+        << keys;
+
+    EXPECT_EQ(run_headless_program(folder, {"0", "--keys", "game.keys", "--trace", "replay.csv"}),
+              "0");
+    const std::string replayed = test_files::read_file(folder + "/replay.csv");
+    EXPECT_TRUE(replayed == g_trace) << "traces kept in " << folder;
+    if (replayed == g_trace) std::filesystem::remove_all(folder);
+}
+
 // What ended a frame of play_until_a_crash.
 struct Crash {
     std::uint64_t picture;  // the crash frame's own picture; 0: no crash within the limit

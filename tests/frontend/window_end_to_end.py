@@ -14,6 +14,9 @@ CASE is one of:
   record_replay  a game played with --record and ended while paused: tarvelix-headless
                  replays it to a last picture equal to the window's, and F12 saved that
                  picture in the folder the game was started from
+  bots           tarvelix 13 --bots 2,3:easy recorded: the computer's worms turned (their
+                 keys are in the recording), and tarvelix-headless replays the recording
+                 without --bots to the window's last picture
   record_endings a recording ends with the Escape of the last frame whether the game ends by
                  closing, SIGTERM or Ctrl+C, and replays to that frame; killed, it keeps
                  the keys read before
@@ -403,6 +406,31 @@ def case_record_replay():
               "a screenshot landed in the data folder")
 
 
+def case_bots():
+    need_tools(*X_TOOLS)
+    with e2e.game_directory(None) as directory:
+        recording = os.path.join(directory, "game.keys")
+        with e2e.Desktop() as desktop:
+            game, window = start_playing(desktop, directory, "13", "--bots", "2,3:easy",
+                                         "--record", recording)
+            for _ in range(6):
+                key(desktop, "q")
+                time.sleep(0.5)
+            key(desktop, "p")
+            time.sleep(0.3)
+            last = desktop.capture(window)
+            key(desktop, "Escape")
+            finish(game)
+        lines = read_recording(recording)
+        check(lines and lines[-1][1] == ["esc"], "the recording does not end with Escape")
+        bot_keys = [k for _, keys in lines for k in keys if k in ("z", "x", "c", "v")]
+        check(bot_keys, "the computer's worms 2 and 3 never turned")
+        shot = headless_shot(directory, lines[-1][0], argument="13", keys=recording)
+        check(same_picture(last, shot, pause_banner_rows(last[1])),
+              "the window's last picture differs from tarvelix-headless's replay without "
+              "--bots (in %s)" % directory)
+
+
 def wait_for_title(desktop, window, text, timeout=5):
     """The window's title once it holds text."""
     deadline = time.monotonic() + timeout
@@ -745,7 +773,7 @@ def case_hostile_start():
 
 
 CASES = {"modifiers": case_modifiers, "hold": case_hold, "escape_title": case_escape_title,
-         "pause": case_pause, "record_replay": case_record_replay,
+         "pause": case_pause, "record_replay": case_record_replay, "bots": case_bots,
          "quick_load": case_quick_load, "rewind": case_rewind,
          "round_start": case_round_start, "vsync": case_vsync,
          "record_endings": case_record_endings, "from_root": case_from_root,

@@ -596,6 +596,17 @@ TEST_F(NetplayGame, APasswordOnTheCommandLineIsRefusedBeforeAnythingStarts) {
     EXPECT_EQ(err("host").find("swordfish"), std::string::npos) << err("host");
 }
 
+TEST_F(NetplayGame, ComputerWormsAreRefusedAcrossMachines) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--host", "0", "--peers", "1", "--bots", "2"},
+          std::vector<std::string>{"--join", "127.0.0.1:1", "--bots=1:easy"}}) {
+        start("host", arguments);
+        EXPECT_EQ(finish("host"), 2) << arguments[0];
+        EXPECT_NE(err("host").find("--bots cannot be used across machines"), std::string::npos)
+            << err("host");
+    }
+}
+
 // Random datagrams at the host's port, and a stranger that connects through ENet and sends
 // random messages, all through the lobby and the game: the game is the same as without, for
 // the joiner and for a machine that watches.

@@ -94,6 +94,9 @@ const BadCase kBadCases[] = {
     {"FramesTwice", {"--frames", "1", "--frames=2"}, "--frames given twice"},
     {"EmptyTraceName", {"--trace="}, "--trace wants a file name"},
     {"TwoGameArguments", {"17", "26"}, "only one game argument"},
+    {"BotsTwice", {"--bots", "1", "--bots=2"}, "--bots given twice"},
+    {"BotsWithoutAList", {"--bots="}, "--bots wants a list of worms"},
+    {"BotOfAWormTheGameNeverHas", {"--bots", "0"}, "worm numbers 1 to 8, not '0'"},
 };
 
 class BadRunnerOptions : public ::testing::TestWithParam<BadCase> {};
