@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "bots/bots.h"
 #include "frontend/controllers.h"
 #include "frontend/lobby.h"
 #include "frontend/lobby_drawing.h"
@@ -54,9 +56,6 @@ struct Party {
 
 Party g_party;
 
-// Computer worms are steered by the bots' part, which this build does not have yet: the lobby
-// offers none.
-constexpr bool kComputerWormsBuilt = false;
 
 std::string label_of(const KeyChoice& key) {
     const std::string label = hooks::key_label(key.character);
@@ -242,6 +241,18 @@ void seat_controllers() {
     }
 }
 
+// The seats given to the computer, as the worms it steers: seat n is worm n + 1, and the
+// lobby's levels run from easy up as the bots' do.
+std::vector<bots::Seat> computer_seats() {
+    std::vector<bots::Seat> seats;
+    for (int seat = 0; seat < kPlayers; ++seat) {
+        const LobbySeat& taken = g_party.lobby.seats[seat];
+        if (taken.kind != SeatKind::kComputer) continue;
+        seats.push_back({seat + 1, static_cast<bots::Level>(taken.level)});
+    }
+    return seats;
+}
+
 bool open_match_recording(const std::string& argument) {
     g_party.recording_open = false;
     if (g_party.settings.record_file.empty()) return true;
@@ -266,7 +277,7 @@ void begin_match() {
     g_party.shown.clear();
     seat_controllers();
     plan_match(match_settings(), g_party.recording_open ? &g_party.recording : nullptr, seat_keys(),
-               pair_characters());
+               pair_characters(), computer_seats());
     g_party.stage = Stage::kMatch;
     g_party.match_open = true;
     begin_game(argument.c_str());
@@ -449,7 +460,7 @@ void apply_command_line() {
     for (std::size_t seat = 0; seat < g_party.settings.names.size() && seat < kPlayers; ++seat)
         g_party.lobby.names[seat] = g_party.settings.names[seat];
     if (g_party.settings.first_to > 0) g_party.lobby.first_to = g_party.settings.first_to;
-    g_party.lobby.computers_offered = kComputerWormsBuilt;
+    g_party.lobby.computers_offered = true;
 }
 
 }  // namespace

@@ -591,8 +591,10 @@ bool game_over_asked() {
 }
 
 void plan_match(const MatchSettings& match, Recording* recording,
-                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain) {
+                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain,
+                const std::vector<bots::Seat>& computer_seats) {
     g_session.settings.match = match;
+    g_session.settings.bots = computer_seats;
     g_session.settings.match.end_match = end_match;
     g_session.settings.recording = recording;
     g_session.translation = keys;

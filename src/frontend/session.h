@@ -60,9 +60,11 @@ struct KeyTranslation {
 // the game starts.
 void start_session(const SessionSettings& settings);
 
-// The next match of a party: its overlay settings, its recording (null: none) and its keys.
+// The next match of a party: its overlay settings, its recording (null: none), its keys and
+// the worms the computer steers.
 void plan_match(const MatchSettings& match, Recording* recording,
-                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain);
+                const std::vector<KeyTranslation>& keys, const std::vector<std::uint8_t>& plain,
+                const std::vector<bots::Seat>& computer_seats);
 
 // Shows the status line anew (the mute changed while no game runs).
 void refresh_status();
