@@ -57,6 +57,7 @@ class GameCore : public RollbackCore {
     void load(int slot) override {
         const std::vector<std::uint8_t>& state = states_[static_cast<std::size_t>(slot)];
         if (!game::load_state(state.data(), state.size(), &problem_)) failed_ = true;
+        if (hooks_->loaded_stop) hooks_->loaded_stop(slot);
     }
 
     bool advance(const FrameRecord& record) override {

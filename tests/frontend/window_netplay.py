@@ -11,6 +11,9 @@ CASE is one of:
                 window's --record), and the host's Escape ends both machines in one frame
   join_window   a headless machine hosts, the window joins: its q/w pair steers its worm 2,
                 and its Escape makes it leave while the host plays on to its last frame
+and each with _lockstep or _rollback after it: both machines play that way. In rollback
+the joiner's trace (its confirmed frames) must still equal the run of the window's record,
+which holds the confirmed keys only.
 Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI.
 """
 
@@ -136,18 +139,24 @@ def last_frame(said):
     return int(found.group(1))
 
 
-def case_host_window():
+# How each mode is asked for, and the input delay the host is given in it.
+MODES = {"lockstep": (["--lockstep"], 4), "rollback": ([], 2)}
+
+
+def case_host_window(mode):
     need_tools(*X_TOOLS)
+    mode_options, delay = MODES[mode]
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     path = lambda name: os.path.join(directory, name)  # noqa: E731
     # The joiner's worm 2 turns right now and then from the first frames on.
     write_keys(path("joiner.keys"), ["%d x" % frame for frame in range(20, 400, 9)])
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", "4",
-                        "--record", path("window.keys")], directory, desktop.env)
+        host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", str(delay),
+                        "--record", path("window.keys")] + mode_options, directory,
+                       desktop.env)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
-        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port, "--lockstep",
-                          "--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
+        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port] + mode_options +
+                         ["--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
                           "--shot", "%d:%s" % (SHOT_FRAME, path("joiner.png"))],
                          ARGS.data, os.environ)
         window = window_of(desktop)
@@ -165,8 +174,8 @@ def case_host_window():
           "the joiner ended with status %d:\n%s" % (joiner_status, joiner_said))
     window_keys = path("window.keys")
     check(keys_of(window_keys, "q"), "the window's q never reached the game")
-    check(keys_of(window_keys, "x") and keys_of(window_keys, "x")[0] == 20 + 4,
-          "the joiner's first x is not read 4 frames after it was typed")
+    check(keys_of(window_keys, "x") and keys_of(window_keys, "x")[0] == 20 + delay,
+          "the joiner's first x is not read %d frames after it was typed" % delay)
     ended = keys_of(window_keys, "esc")
     check(ended and ended[-1] == last_frame(joiner_said),
           "the window ended in frame %s, the joiner in frame %d"
@@ -180,19 +189,20 @@ def case_host_window():
     shutil.rmtree(directory)
 
 
-def case_join_window():
+def case_join_window(mode):
     need_tools(*X_TOOLS)
+    mode_options, delay = MODES[mode]
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     path = lambda name: os.path.join(directory, name)  # noqa: E731
     frames = 700
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
-                        "--frames", str(frames), "--input-delay", "3", "--record",
-                        path("host.keys")],
+        host = Machine([ARGS.headless, "1", "--host", "0", "--peers", "1", "--frames",
+                        str(frames), "--input-delay", str(delay - 1), "--record",
+                        path("host.keys")] + mode_options,
                        ARGS.data, os.environ)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
-        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
-                         desktop.env)
+        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port] + mode_options,
+                         directory, desktop.env)
         host.wait_for_line(r"the game begins")
         window_of(desktop)
         time.sleep(2.5)
@@ -217,7 +227,9 @@ def case_join_window():
     shutil.rmtree(directory)
 
 
-CASES = {"host_window": case_host_window, "join_window": case_join_window}
+CASES = {"%s_%s" % (name, mode): (case, mode) for name, case in
+         (("host_window", case_host_window), ("join_window", case_join_window))
+         for mode in MODES}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -228,7 +240,8 @@ if __name__ == "__main__":
     ARGS = parser.parse_args()
     e2e.ARGS = ARGS
     try:
-        CASES[ARGS.case]()
+        case, mode = CASES[ARGS.case]
+        case(mode)
     except Failure as failure:
         print("FAILED: %s" % failure)
         sys.exit(1)
