@@ -395,6 +395,7 @@ int finish_network_game() {
     say("netplay: machine " + std::to_string(g_net.game.you + 1) + ", input delay " +
         std::to_string(g_net.game.input_delay) + " frames; " + std::to_string(waits.waited) +
         " of " + std::to_string(waits.frames) + " frames waited");
+    if (g_net.driver && g_net.driver->rollback()) say(g_net.driver->rollback_line());
     g_net.driver.reset();
     g_net.session.reset();
     g_net.transport.reset();

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -243,6 +244,24 @@ WaitCounts FrameDriver::waits() const {
 
 RollbackCounts FrameDriver::rollback_counts() const {
     return engine_ != nullptr ? engine_->counts() : RollbackCounts();
+}
+
+std::string FrameDriver::rollback_line() const {
+    const RollbackCounts counts = rollback_counts();
+    const double seconds = static_cast<double>(counts.frames) * kFrameMs / 1000;
+    const double mean = counts.rollbacks > 0 ? static_cast<double>(counts.replayed) /
+                                                   static_cast<double>(counts.rollbacks)
+                                             : 0;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
+                  "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
+                  "time (%.2f ms of the wall clock)",
+                  counts.rollbacks,
+                  seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
+                  counts.replayed, mean, counts.most_replayed, longest_play_cpu_ms_,
+                  longest_play_ms_);
+    return line;
 }
 
 int FrameDriver::finish(int catch_up_ms) {

@@ -79,6 +79,9 @@ class FrameDriver {
     // wall clock and of the game thread's processor time.
     double longest_play_ms() const { return longest_play_ms_; }
     double longest_play_cpu_ms() const { return longest_play_cpu_ms_; }
+    // What rollback cost, said at the end: its loads and frames played again, and the longest
+    // a frame's took.
+    std::string rollback_line() const;
 
   private:
     void play_lockstep(long frame, std::vector<std::uint8_t>* typed);
