@@ -45,7 +45,7 @@ const char* const kUsage =
     "  --worms LIST           the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K      how many worms, when --worms is not given (default 1)\n"
     "  --input-delay D        frames from a key to every machine reading it (host; default:\n"
-    "                         from the round trip)\n"
+    "                         from the round trip; 0 to 2, with --lockstep 1 to 60)\n"
     "  --max-rollback N       frames played ahead of the last frame every machine's keys are\n"
     "                         known for, before this machine waits (1 to 60, default 10)\n"
     "  --lockstep             no rollback: every frame waits for every machine's keys\n"

@@ -200,8 +200,7 @@ void on_key_read() {
     const bool recording = g_session.settings.recording != nullptr && !network_rolls_back();
     if (recording || g_session.timeline) {
         const std::vector<std::uint8_t> keys = keys_in_buffer();
-        if (recording)
-            record_frame(g_session.settings.recording, frame, keys);
+        if (recording) record_frame(g_session.settings.recording, frame, keys);
         if (g_session.timeline) keys_read(frame, keys);
     }
     moments_at_key_read();

@@ -253,14 +253,13 @@ std::string FrameDriver::rollback_line() const {
                                                    static_cast<double>(counts.rollbacks)
                                              : 0;
     char line[320];
-    std::snprintf(line, sizeof line,
-                  "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
-                  "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
-                  "time (%.2f ms of the wall clock)",
-                  counts.rollbacks,
-                  seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
-                  counts.replayed, mean, counts.most_replayed, longest_play_cpu_ms_,
-                  longest_play_ms_);
+    std::snprintf(
+        line, sizeof line,
+        "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
+        "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
+        "time (%.2f ms of the wall clock)",
+        counts.rollbacks, seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
+        counts.replayed, mean, counts.most_replayed, longest_play_cpu_ms_, longest_play_ms_);
     return line;
 }
 
