@@ -54,6 +54,7 @@ struct NetworkGame {
     // yet recorded, and where the recording is written (null: none).
     std::vector<MomentsRecord> kept_moments;
     std::map<long, std::vector<std::uint8_t>> typed_keys;
+    std::map<long, std::vector<Moment>> frame_moments;  // found at frames not yet confirmed
     Recording* recording = nullptr;
     std::string game_argument;
     std::string lobby_seen;  // the lobby as last told on standard error
@@ -98,8 +99,9 @@ void type_frame_keys(const std::vector<std::uint8_t>& keys) {
     for (const std::uint8_t key : keys) hooks::type_key(key, key == kEscapeCode ? kEscapeScan : 0);
 }
 
-// Every frame before `frame` is confirmed: their keys go to the recording, once each.
-void record_confirmed_before(long frame) {
+// Every frame before `frame` is confirmed: their keys go to the recording and their moments
+// are heard, once each.
+void confirm_before(long frame) {
     auto& typed = g_net.typed_keys;
     while (!typed.empty() && typed.begin()->first < frame) {
         if (g_net.recording != nullptr) {
@@ -107,6 +109,19 @@ void record_confirmed_before(long frame) {
         }
         typed.erase(typed.begin());
     }
+    auto& moments = g_net.frame_moments;
+    while (!moments.empty() && moments.begin()->first < frame) {
+        tell_moments(moments.begin()->second);
+        moments.erase(moments.begin());
+    }
+}
+
+// At each stop kept, played again or not, the read before it was the last frame's: the
+// moments it found are that frame's (a frame played again finds its own anew).
+void keep_moments_at_stop(int slot) {
+    const long read = game::next_frame() - 1;
+    if (read >= 1) g_net.frame_moments[read] = take_held_moments();
+    g_net.kept_moments[static_cast<std::size_t>(slot)] = moments_record();
 }
 
 // Frames played again are typed by the driver; the moments go back with the state loaded,
@@ -114,13 +129,12 @@ void record_confirmed_before(long frame) {
 void add_rollback_hooks(netplay::DriverHooks* hooks) {
     g_net.kept_moments.assign(static_cast<std::size_t>(g_net.max_rollback + 2), MomentsRecord());
     hooks->type_keys = type_frame_keys;
-    hooks->kept_stop = [](int slot) {
-        g_net.kept_moments[static_cast<std::size_t>(slot)] = moments_record();
-    };
+    hooks->kept_stop = keep_moments_at_stop;
     hooks->loaded_stop = [](int slot) {
         restore_moments(g_net.kept_moments[static_cast<std::size_t>(slot)]);
     };
-    hooks->final_stop = [](int, long frame) { record_confirmed_before(frame); };
+    hooks->final_stop = [](int, long frame) { confirm_before(frame); };
+    hold_moments_of_reads(true);
 }
 
 // The window is served while a frame is awaited, and names whom it waits for after a while.
@@ -396,6 +410,7 @@ int finish_network_game() {
         std::to_string(g_net.game.input_delay) + " frames; " + std::to_string(waits.waited) +
         " of " + std::to_string(waits.frames) + " frames waited");
     if (g_net.driver && g_net.driver->rollback()) say(g_net.driver->rollback_line());
+    if (g_net.driver && g_net.driver->rollback()) hold_moments_of_reads(false);
     g_net.driver.reset();
     g_net.session.reset();
     g_net.transport.reset();
