@@ -49,9 +49,10 @@ const char* const kUsage =
     "  --worms LIST           the worms this machine steers, e.g. 2,3 (default: the next free)\n"
     "  --local-players K      how many worms, when --worms is not given (default 1)\n"
     "  --input-delay D        frames from a key to every machine reading it (host; default:\n"
-    "                         from the round trip)\n"
-    "  --lockstep             the window's way across machines: every frame waits for every\n"
-    "                         machine's keys (tarvelix-headless plays rollback without it)\n"
+    "                         from the round trip; 0 to 2, with --lockstep 1 to 60)\n"
+    "  --max-rollback N       frames played ahead of the last frame every machine's keys are\n"
+    "                         known for, before this machine waits (1 to 60, default 10)\n"
+    "  --lockstep             no rollback: every frame waits for every machine's keys\n"
     "  --password-file FILE   the game's password, from the first line of FILE\n"
     "  This machine's first worm answers to q w, its second to z x, and so on; its game\n"
     "  controllers take its worms too.\n"
@@ -96,6 +97,7 @@ constexpr OptionName kOptionNames[] = {
     {"--first-to", Kind::kValue},      {"--vsync", Kind::kValue},
     {"--lockstep", Kind::kFlag},       {"--names", Kind::kValue},
     {"--relay", Kind::kValue},         {"--bots", Kind::kValue},
+    {"--max-rollback", Kind::kValue},
 };
 
 // What --host takes as its port when it is written as a separate argument: three to five
@@ -293,9 +295,6 @@ struct Parser {
     bool check_netplay() {
         const char* argument =
             options->has_game_argument ? options->game_argument.c_str() : nullptr;
-        // The window plays across machines in lockstep only: its key reads lie inside the
-        // game's steps, where no state can be loaded.
-        if (options->netplay()) options->lockstep = true;
         if (!netplay::check_netplay_options(*options, argument, error)) return false;
         if (!options->netplay()) return true;
         if (options->classic) {

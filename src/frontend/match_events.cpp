@@ -18,13 +18,17 @@ struct MatchEvents {
     std::vector<MomentListener> listeners;
     Phase phase = Phase::kBeforeRound;
     RoundView view;
-    bool quiet = false;  // moments played again: nobody hears them
+    bool quiet = false;    // moments played again: nobody hears them
+    bool holding = false;  // moments found at reads are held back, not heard yet
+    bool in_read = false;
+    std::vector<Moment> held;
 };
 
 MatchEvents g_events;
 
 void tell(const Moment& moment) {
     if (g_events.quiet) return;
+    if (g_events.holding && g_events.in_read) return g_events.held.push_back(moment);
     for (const MomentListener listener : g_events.listeners) listener(moment);
 }
 
@@ -76,6 +80,15 @@ void read_heads() {
     }
 }
 
+// The round's beginning, its crashes and its end, as a keyboard read finds them.
+void find_moments_at_read() {
+    if (g_events.phase == Phase::kRoundEnded) return;
+    if (g_events.phase == Phase::kBeforeRound) begin_round();
+    find_crashes();
+    read_points();
+    if (worms_alive() < 2) end_round();
+}
+
 }  // namespace
 
 void listen_to_moments(MomentListener listener) {
@@ -98,15 +111,14 @@ void moments_at_tick(bool picture_kept) {
 }
 
 void moments_at_key_read() {
-    if (g_events.phase == Phase::kRoundEnded) return;
-    if (g_events.phase == Phase::kBeforeRound) begin_round();
-    find_crashes();
-    read_points();
-    if (worms_alive() < 2) end_round();
+    g_events.in_read = true;
+    find_moments_at_read();
+    g_events.in_read = false;
 }
 
 void moments_replayed_at_key_read() {
-    g_events.quiet = true;
+    // Held moments of a frame played again are its own, found anew.
+    g_events.quiet = !g_events.holding;
     // The score screen, shown between the round's end and this read, has come and gone.
     if (g_events.phase == Phase::kRoundEnded) {
         g_events.phase = Phase::kBeforeRound;
@@ -115,6 +127,21 @@ void moments_replayed_at_key_read() {
     moments_at_key_read();
     read_heads();
     g_events.quiet = false;
+}
+
+void hold_moments_of_reads(bool on) {
+    g_events.holding = on;
+    g_events.held.clear();
+}
+
+std::vector<Moment> take_held_moments() {
+    std::vector<Moment> held;
+    held.swap(g_events.held);
+    return held;
+}
+
+void tell_moments(const std::vector<Moment>& moments) {
+    for (const Moment& moment : moments) tell(moment);
 }
 
 const RoundView& round_view() {

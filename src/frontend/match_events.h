@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "game/worm.h"
 
@@ -66,6 +67,14 @@ void moments_at_key_read();
 // A keyboard read played again unseen (going back in time): the round view follows the game
 // as at a read, with a score screen shown before it where one was, but no listener hears.
 void moments_replayed_at_key_read();
+
+// Rollback across machines: the moments found at keyboard reads (played again or not) are
+// held back instead of heard, until told with tell_moments once their frame is confirmed;
+// the moments of ticks are heard as ever. Off by default; setting it drops what was held.
+void hold_moments_of_reads(bool on);
+// The moments held since the last take, in the order found.
+std::vector<Moment> take_held_moments();
+void tell_moments(const std::vector<Moment>& moments);
 
 const RoundView& round_view();
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "files/shown_text.h"
+#include "frontend/match_events.h"
+#include "game/core.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "netplay/digests.h"
@@ -44,6 +47,15 @@ struct NetworkGame {
     std::vector<std::uint8_t> pending;  // this machine's worm keys since the last read
     bool escape = false;                // Escape pressed since the last read
     std::unique_ptr<netplay::FrameDriver> driver;  // once the game has begun
+    int max_rollback = 0;                          // 0: lockstep
+    long played_through = 0;                       // rollback: the last frame played at a stop
+    bool at_stop = false;                          // rollback: the driver plays at a stop now
+    // Rollback: the moments as they were at each kept stop, the keys typed in each frame not
+    // yet recorded, and where the recording is written (null: none).
+    std::vector<MomentsRecord> kept_moments;
+    std::map<long, std::vector<std::uint8_t>> typed_keys;
+    std::map<long, std::vector<Moment>> frame_moments;  // found at frames not yet confirmed
+    Recording* recording = nullptr;
     std::string game_argument;
     std::string lobby_seen;  // the lobby as last told on standard error
     std::string status;
@@ -82,6 +94,49 @@ std::uint8_t local_worm_mask() {
     return mask;
 }
 
+void type_frame_keys(const std::vector<std::uint8_t>& keys) {
+    g_net.typed_keys[game::next_frame()] = keys;
+    for (const std::uint8_t key : keys) hooks::type_key(key, key == kEscapeCode ? kEscapeScan : 0);
+}
+
+// Every frame before `frame` is confirmed: their keys go to the recording and their moments
+// are heard, once each.
+void confirm_before(long frame) {
+    auto& typed = g_net.typed_keys;
+    while (!typed.empty() && typed.begin()->first < frame) {
+        if (g_net.recording != nullptr) {
+            record_frame(g_net.recording, typed.begin()->first, typed.begin()->second);
+        }
+        typed.erase(typed.begin());
+    }
+    auto& moments = g_net.frame_moments;
+    while (!moments.empty() && moments.begin()->first < frame) {
+        tell_moments(moments.begin()->second);
+        moments.erase(moments.begin());
+    }
+}
+
+// At each stop kept, played again or not, the read before it was the last frame's: the
+// moments it found are that frame's (a frame played again finds its own anew).
+void keep_moments_at_stop(int slot) {
+    const long read = game::next_frame() - 1;
+    if (read >= 1) g_net.frame_moments[read] = take_held_moments();
+    g_net.kept_moments[static_cast<std::size_t>(slot)] = moments_record();
+}
+
+// Frames played again are typed by the driver; the moments go back with the state loaded,
+// and the recording holds a frame's keys once every frame up to it is confirmed.
+void add_rollback_hooks(netplay::DriverHooks* hooks) {
+    g_net.kept_moments.assign(static_cast<std::size_t>(g_net.max_rollback + 2), MomentsRecord());
+    hooks->type_keys = type_frame_keys;
+    hooks->kept_stop = keep_moments_at_stop;
+    hooks->loaded_stop = [](int slot) {
+        restore_moments(g_net.kept_moments[static_cast<std::size_t>(slot)]);
+    };
+    hooks->final_stop = [](int, long frame) { confirm_before(frame); };
+    hold_moments_of_reads(true);
+}
+
 // The window is served while a frame is awaited, and names whom it waits for after a while.
 std::unique_ptr<netplay::FrameDriver> make_driver() {
     netplay::DriverHooks hooks;
@@ -93,9 +148,10 @@ std::unique_ptr<netplay::FrameDriver> make_driver() {
     };
     hooks.wait_over = [] { g_net.status.clear(); };
     hooks.wait_step_ms = kWaitStepMs;
+    if (g_net.max_rollback > 0) add_rollback_hooks(&hooks);
     return std::make_unique<netplay::FrameDriver>(
         g_net.session.get(), g_net.game, local_worm_mask(), hooks, g_net.game_argument,
-        "tarvelix-mismatch-" + std::to_string(g_net.game.you + 1) + ".keys");
+        "tarvelix-mismatch-" + std::to_string(g_net.game.you + 1) + ".keys", g_net.max_rollback);
 }
 
 std::string game_argument_for(int mode, int players) {
@@ -147,6 +203,7 @@ bool open_host(const Options& options, const netplay::Password& password,
         return false;
     }
     settings.input_delay = options.input_delay;
+    settings.rollback = !options.lockstep;
     settings.password = password;
     settings.data_digest = netplay::data_files_digest(data_folder);
     g_net.session = netplay::open_host_session(settings, options, &g_net.transport, error);
@@ -238,6 +295,10 @@ bool open_network_game(const Options& options, const std::string& data_folder,
         !netplay::read_password_file(options.password_file, &password, error)) {
         return false;
     }
+    if (!options.lockstep) {
+        g_net.max_rollback =
+            options.max_rollback > 0 ? options.max_rollback : netplay::kDefaultMaxRollback;
+    }
     const bool opened = options.host ? open_host(options, password, data_folder, error)
                                      : open_joiner(options, password, data_folder, error);
     if (!opened) {
@@ -286,22 +347,56 @@ void network_tick() {
     show_lobby();
 }
 
-void network_key_read(long frame) {
-    // Before the lobby is over only the host's own end (Escape there) reads the keyboard.
-    if (!g_net.started) return;
+namespace {
+
+// This machine's keys since the last frame go out, and the driver gives the frame's keys.
+void play_frame(long frame, std::vector<std::uint8_t>* keys) {
     bool escape_key = false;  // never among the gathered keys: Escape is noted apart
     const netplay::FrameInput input = netplay::travelling_keys(
         g_net.pending.data(), g_net.pending.size(), local_worm_mask(), &escape_key);
     g_net.pending.clear();
     const bool escape = g_net.escape;
     g_net.escape = false;
+    g_net.driver->play(frame, input, escape, keys);
+}
+
+}  // namespace
+
+void network_key_read(long frame) {
+    // Before the lobby is over only the host's own end (Escape there) reads the keyboard.
+    if (!g_net.started || network_rolls_back()) return;
     const bool had_left = g_net.driver->left();
     std::vector<std::uint8_t> keys;
-    g_net.driver->play(frame, input, escape, &keys);
+    play_frame(frame, &keys);
     for (const std::uint8_t key : keys) hooks::type_key(key, key == kEscapeCode ? kEscapeScan : 0);
     if (had_left || g_net.driver->left()) return;
     const double pacing_ms = g_net.session->pacing_delay_ms();
     if (pacing_ms > 0) usleep(static_cast<useconds_t>(pacing_ms * 1000));
+}
+
+bool network_rolls_back() {
+    return network_game() && g_net.max_rollback > 0;
+}
+
+bool network_stop_wants_playing() {
+    return network_rolls_back() && g_net.started && !g_net.at_stop &&
+           game::core.screen == game::Screen::kPlay && game::next_frame() > g_net.played_through;
+}
+
+void network_stop(Recording* recording) {
+    g_net.recording = recording;
+    hooks::take_input_now();
+    const long frame = game::next_frame();
+    g_net.at_stop = true;
+    std::vector<std::uint8_t> keys;
+    play_frame(frame, &keys);
+    g_net.at_stop = false;
+    g_net.played_through = frame;
+    type_frame_keys(keys);
+}
+
+bool network_replaying() {
+    return g_net.at_stop;
 }
 
 int network_local_worms() {
@@ -317,10 +412,12 @@ int finish_network_game() {
         session.finish(kCatchUpMs);
         for (const auto& notice : session.take_notices()) say(notice);
     }
-    const netplay::WaitCounts waits = session.waits();
+    const netplay::WaitCounts waits = g_net.driver ? g_net.driver->waits() : session.waits();
     say("netplay: machine " + std::to_string(g_net.game.you + 1) + ", input delay " +
         std::to_string(g_net.game.input_delay) + " frames; " + std::to_string(waits.waited) +
         " of " + std::to_string(waits.frames) + " frames waited");
+    if (g_net.driver && g_net.driver->rollback()) say(g_net.driver->rollback_line());
+    if (g_net.driver && g_net.driver->rollback()) hold_moments_of_reads(false);
     g_net.driver.reset();
     g_net.session.reset();
     g_net.transport.reset();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontend/command_line.h"
+#include "frontend/recording.h"
 #include "platform/hooks.h"
 
 namespace frontend {
@@ -36,9 +37,26 @@ void network_key(const hooks::Event& event);
 // Each tick: the host's lobby holds the machine on the title screen until Enter.
 void network_tick();
 
-// At the game's keyboard read of `frame`, after the window's keys were taken in: this
-// machine's keys go out, and the merged keys of the frame are typed (Escape at the end).
+// Lockstep, at the game's keyboard read of `frame`, after the window's keys were taken in:
+// this machine's keys go out, and the merged keys of the frame are typed (Escape at the end).
 void network_key_read(long frame);
+
+// Whether the game across machines plays rollback: the frame's keys are then typed at the
+// stop before its keyboard read (network_stop), where a rollback may load a state and play
+// the frames since again, and not at the read.
+bool network_rolls_back();
+
+// Whether the stop the game stands at has still to be played by rollback.
+bool network_stop_wants_playing();
+
+// Rollback, at the stop before a frame's keyboard read: this machine's keys go out, a late
+// key of another machine is corrected by playing the frames since again unseen, and the
+// frame's keys are typed. The recording (null: none) gets each frame's keys once every frame
+// up to it is confirmed.
+void network_stop(Recording* recording);
+
+// Whether the keyboard reads now are of frames played again by a rollback at a stop.
+bool network_replaying();
 
 // How many worms this machine steers: its controllers take these, by their pairs.
 int network_local_worms();

@@ -35,6 +35,20 @@ void network_tick() {}
 
 void network_key_read(long) {}
 
+bool network_rolls_back() {
+    return false;
+}
+
+bool network_stop_wants_playing() {
+    return false;
+}
+
+void network_stop(Recording*) {}
+
+bool network_replaying() {
+    return false;
+}
+
 int network_local_worms() {
     return 0;
 }

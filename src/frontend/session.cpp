@@ -194,11 +194,19 @@ void on_replayed_key_read() {
     moments_replayed_at_key_read();
 }
 
+// A keyboard read of a frame that rollback plays again unseen: its keys were typed by the
+// network, and the recording waits for the frame to be confirmed.
+void on_network_replayed_key_read() {
+    g_session.frames = game::core.frames_read;
+    moments_replayed_at_key_read();
+}
+
 // At each keyboard read of the game: the pending keys go in now and no more until the frame
 // ends, so that the recording holds exactly what the game reads.
 void on_key_read() {
     deliver_steering_keys_plain();
     if (replaying_frames()) return on_replayed_key_read();
+    if (network_replaying()) return on_network_replayed_key_read();
     hooks::take_input_now();
     const long frame = ++g_session.frames;
     sound_frame();
@@ -209,10 +217,11 @@ void on_key_read() {
         network_key_read(frame);
         update_status();
     }
-    if (g_session.settings.recording != nullptr || g_session.timeline) {
+    // Rollback records a frame's keys once they are confirmed.
+    const bool recording = g_session.settings.recording != nullptr && !network_rolls_back();
+    if (recording || g_session.timeline) {
         const std::vector<std::uint8_t> keys = keys_in_buffer();
-        if (g_session.settings.recording != nullptr)
-            record_frame(g_session.settings.recording, frame, keys);
+        if (recording) record_frame(g_session.settings.recording, frame, keys);
         if (g_session.timeline) keys_read(frame, keys);
     }
     moments_at_key_read();
@@ -539,6 +548,7 @@ void program_step() {
         if (first && game::wait_ms() > 0) return;
     }
     if (score_wait_goes_on()) return;
+    if (network_stop_wants_playing()) network_stop(g_session.settings.recording);
     game::advance();
 }
 

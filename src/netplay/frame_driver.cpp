@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,6 +60,7 @@ class GameCore : public RollbackCore {
     void load(int slot) override {
         const std::vector<std::uint8_t>& state = states_[static_cast<std::size_t>(slot)];
         if (!game::load_state(state.data(), state.size(), &problem_)) failed_ = true;
+        if (hooks_->loaded_stop) hooks_->loaded_stop(slot);
     }
 
     bool advance(const FrameRecord& record) override {
@@ -245,6 +247,23 @@ WaitCounts FrameDriver::waits() const {
 
 RollbackCounts FrameDriver::rollback_counts() const {
     return engine_ != nullptr ? engine_->counts() : RollbackCounts();
+}
+
+std::string FrameDriver::rollback_line() const {
+    const RollbackCounts counts = rollback_counts();
+    const double seconds = static_cast<double>(counts.frames) * kFrameMs / 1000;
+    const double mean = counts.rollbacks > 0 ? static_cast<double>(counts.replayed) /
+                                                   static_cast<double>(counts.rollbacks)
+                                             : 0;
+    char line[320];
+    std::snprintf(
+        line, sizeof line,
+        "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
+        "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
+        "time (%.2f ms of the wall clock)",
+        counts.rollbacks, seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
+        counts.replayed, mean, counts.most_replayed, longest_play_cpu_ms_, longest_play_ms_);
+    return line;
 }
 
 int FrameDriver::finish(int catch_up_ms) {

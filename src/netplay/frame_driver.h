@@ -35,6 +35,8 @@ struct DriverHooks {
     // The game stands at a frame's stop and its state was kept in `slot`: what the front end
     // keeps of the stop (the trace's rows) goes there too.
     std::function<void(int slot)> kept_stop;
+    // The state kept in `slot` was loaded: what the front end kept of the stop comes back.
+    std::function<void(int slot)> loaded_stop;
     // The stop kept in `slot` is final: the front end writes what it kept of it.
     std::function<void(int slot, long frame)> final_stop;
     // Frames at 70 a second on the wall clock (a front end without a clock of its own).
@@ -77,6 +79,9 @@ class FrameDriver {
     // wall clock and of the game thread's processor time.
     double longest_play_ms() const { return longest_play_ms_; }
     double longest_play_cpu_ms() const { return longest_play_cpu_ms_; }
+    // What rollback cost, said at the end: its loads and frames played again, and the longest
+    // a frame's took.
+    std::string rollback_line() const;
 
   private:
     void play_lockstep(long frame, std::vector<std::uint8_t>* typed);

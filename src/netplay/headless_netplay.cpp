@@ -293,25 +293,6 @@ void play_frame(long frame, const std::vector<std::uint8_t>& scripted,
     g_machine.driver->play(frame, input, escape || g_end_signal != 0, typed);
 }
 
-// What rollback cost: its loads and frames played again, and the longest a frame's took.
-std::string rollback_line() {
-    const RollbackCounts counts = g_machine.driver->rollback_counts();
-    const double seconds = static_cast<double>(counts.frames) * kFrameMs / 1000;
-    const double mean = counts.rollbacks > 0 ? static_cast<double>(counts.replayed) /
-                                                   static_cast<double>(counts.rollbacks)
-                                             : 0;
-    char line[320];
-    std::snprintf(line, sizeof line,
-                  "rollback: %ld rollbacks (%.2f a second), %ld frames played again (%.2f a "
-                  "rollback, at most %ld), the longest frame's rollback %.2f ms of processor "
-                  "time (%.2f ms of the wall clock)",
-                  counts.rollbacks,
-                  seconds > 0 ? static_cast<double>(counts.rollbacks) / seconds : 0,
-                  counts.replayed, mean, counts.most_replayed,
-                  g_machine.driver->longest_play_cpu_ms(), g_machine.driver->longest_play_ms());
-    return line;
-}
-
 // The processor time of the whole process (the game, rollback and the session's thread).
 std::string processor_line(long last_frame) {
     const double cpu_ms = static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC;
@@ -336,7 +317,7 @@ int finish_machine(long last_frame) {
                   waits.frames, waits.longest_ms, drops.malformed, drops.oversized,
                   drops.out_of_order, drops.replayed, drops.forged, drops.pending, drops.guesses);
     say(line);
-    if (g_machine.driver->rollback()) say(rollback_line());
+    if (g_machine.driver->rollback()) say(g_machine.driver->rollback_line());
     say(processor_line(last_frame));
     int exit_status = status;
     if (!g_machine.options.record_file.empty()) {

@@ -143,11 +143,16 @@ TEST(CommandLine, ClaimsWormsAndDelay) {
         << error;
     EXPECT_EQ(options.worms, 0x0A);
     EXPECT_EQ(options.password_file, "p");
-    ASSERT_TRUE(parse({"--host", "--local-players=3", "--input-delay=60"}, &options, &error))
+    ASSERT_TRUE(parse({"--host", "--local-players=3", "--input-delay=2"}, &options, &error))
         << error;
     EXPECT_EQ(options.local_players, 3);
+    EXPECT_EQ(options.input_delay, 2);
+    EXPECT_FALSE(options.lockstep);  // rollback unless asked
+    ASSERT_TRUE(parse({"--host", "--lockstep", "--input-delay=60"}, &options, &error)) << error;
     EXPECT_EQ(options.input_delay, 60);
-    EXPECT_TRUE(options.lockstep);  // the window's only way across machines
+    EXPECT_TRUE(options.lockstep);
+    ASSERT_TRUE(parse({"--join=a", "--max-rollback=3"}, &options, &error)) << error;
+    EXPECT_EQ(options.max_rollback, 3);
 }
 
 // Through a relay: the host names none of its ports, joiners and watchers a room's code.
@@ -341,8 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"delay_too_long",
                 {"--host", "--input-delay=61"},
                 "--input-delay takes 0 to 60 frames, not '61'"},
+        BadLine{"rollback_delay",
+                {"--host", "--input-delay=3"},
+                "--input-delay takes 0 to 2 frames in rollback (more with --lockstep)"},
+        BadLine{"lockstep_max_rollback",
+                {"--join=a", "--lockstep", "--max-rollback=3"},
+                "--max-rollback is for rollback, not --lockstep"},
         BadLine{"delay_zero",
-                {"--host", "--input-delay=0"},
+                {"--host", "--lockstep", "--input-delay=0"},
                 "in lockstep --input-delay takes 1 to 60 frames, not 0"},
         BadLine{"lockstep_alone", {"--lockstep"}, "--lockstep is for --host, --join or --watch"},
         BadLine{"relay_alone", {"--relay", "r"}, "--relay is for --host, --join or --watch"},

@@ -11,17 +11,23 @@ CASE is one of:
                 window's --record), and the host's Escape ends both machines in one frame
   join_window   a headless machine hosts, the window joins: its q/w pair steers its worm 2,
                 and its Escape makes it leave while the host plays on to its last frame
-  x_server_dies the window joins and the X server dies in the middle of the game: the window
+and each with _lockstep or _rollback after it: both machines play that way. In rollback
+the joiner's trace (its confirmed frames) must still equal the run of the window's record,
+which holds the confirmed keys only.
+  x_server_dies (alone, in lockstep) the window joins and the X server dies in the middle of the game: the window
                 ends within seconds instead of spinning in its exit handler, and the host
                 plays on without it
 Exits 77 (skipped) when a tool it needs is missing, and fails naming it under CI.
 """
 
 import argparse
+import heapq
 import os
 import queue
 import re
+import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -84,6 +90,48 @@ class Machine:
         return self.process.returncode, "\n".join(self.seen)
 
 
+class DelayingRelay:
+    """Carries one joiner's datagrams to the host's port on loopback and back, each after a
+    fixed delay, so that every key of the other machine comes late to both."""
+
+    def __init__(self, host_port, delay_s):
+        self.host = ("127.0.0.1", int(host_port))
+        self.delay_s = delay_s
+        self.outside = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.outside.bind(("127.0.0.1", 0))
+        self.port = self.outside.getsockname()[1]
+        self.inside = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.inside.bind(("127.0.0.1", 0))
+        self.joiner = None
+        self.due = []  # (time, order, socket, datagram, address)
+        self.order = 0
+        self.running = True
+        threading.Thread(target=self._run, daemon=True).start()
+
+    def _run(self):
+        while self.running:
+            wait = 0.005 if not self.due else max(0, self.due[0][0] - time.monotonic())
+            ready, _, _ = select.select([self.outside, self.inside], [], [], min(wait, 0.005))
+            for sock in ready:
+                datagram, sender = sock.recvfrom(65536)
+                if sock is self.outside:
+                    self.joiner = sender
+                    self._later(self.inside, datagram, self.host)
+                elif self.joiner is not None:
+                    self._later(self.outside, datagram, self.joiner)
+            while self.due and self.due[0][0] <= time.monotonic():
+                _, _, sock, datagram, address = heapq.heappop(self.due)
+                sock.sendto(datagram, address)
+
+    def _later(self, sock, datagram, address):
+        self.order += 1
+        heapq.heappush(self.due, (time.monotonic() + self.delay_s, self.order, sock, datagram,
+                                  address))
+
+    def stop(self):
+        self.running = False
+
+
 def window_of(desktop):
     found, _ = desktop_window(desktop)
     desktop.run("xdotool", "windowactivate", "--sync", found)
@@ -139,18 +187,41 @@ def last_frame(said):
     return int(found.group(1))
 
 
-def case_host_window():
+# How each mode is asked for, the input delay the host is given in it and how long the relay
+# holds each datagram: in rollback no delay and a round trip of 80 ms, so that every key of
+# the other machine comes late and is rolled back for.
+MODES = {"lockstep": (["--lockstep"], 4, 0.0), "rollback": ([], 0, 0.04)}
+
+
+def check_rolled_back(mode, *said_by_machines):
+    """Each machine in rollback rolled back at least once."""
+    if mode != "rollback":
+        return
+    for said in said_by_machines:
+        found = re.search(r"rollback: (\d+) rollbacks", said)
+        check(found is not None and int(found.group(1)) > 0,
+              "a machine never rolled back:\n" + said)
+
+
+def case_host_window(mode):
     need_tools(*X_TOOLS)
+    mode_options, delay, relay_delay = MODES[mode]
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     path = lambda name: os.path.join(directory, name)  # noqa: E731
     # The joiner's worm 2 turns right now and then from the first frames on.
     write_keys(path("joiner.keys"), ["%d x" % frame for frame in range(20, 400, 9)])
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", "4",
-                        "--record", path("window.keys")], directory, desktop.env)
+        host = Machine([ARGS.tarvelix, "--host=0", "1", "--input-delay", str(delay),
+                        "--record", path("window.keys")] + mode_options, directory,
+                       desktop.env)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
-        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:" + port, "--lockstep",
-                          "--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
+        relay = DelayingRelay(port, relay_delay)
+        # A headless joiner skips the title screen's wait and so plays as far ahead of the
+        # window as it may; allowed fewer frames ahead than the round trip, it falls behind,
+        # and the window's guesses of its keys fail.
+        joiner_options = mode_options + (["--max-rollback", "4"] if mode == "rollback" else [])
+        joiner = Machine([ARGS.headless, "--join", "127.0.0.1:%d" % relay.port] + joiner_options +
+                         ["--keys", path("joiner.keys"), "--trace", path("joiner.csv"),
                           "--shot", "%d:%s" % (SHOT_FRAME, path("joiner.png"))],
                          ARGS.data, os.environ)
         window = window_of(desktop)
@@ -163,13 +234,15 @@ def case_host_window():
         desktop.run("xdotool", "key", "Escape")
         host_status, host_said = host.finish()
         joiner_status, joiner_said = joiner.finish()
+        relay.stop()
     check(host_status == 0, "the window ended with status %d:\n%s" % (host_status, host_said))
-    check(joiner_status == 0,
-          "the joiner ended with status %d:\n%s" % (joiner_status, joiner_said))
+    check(joiner_status == 0, "the joiner ended with status %d:\n%s\nthe window said:\n%s"
+          % (joiner_status, joiner_said, host_said))
+    check_rolled_back(mode, host_said, joiner_said)
     window_keys = path("window.keys")
     check(keys_of(window_keys, "q"), "the window's q never reached the game")
-    check(keys_of(window_keys, "x") and keys_of(window_keys, "x")[0] == 20 + 4,
-          "the joiner's first x is not read 4 frames after it was typed")
+    check(keys_of(window_keys, "x") and keys_of(window_keys, "x")[0] == 20 + delay,
+          "the joiner's first x is not read %d frames after it was typed" % delay)
     ended = keys_of(window_keys, "esc")
     check(ended and ended[-1] == last_frame(joiner_said),
           "the window ended in frame %s, the joiner in frame %d"
@@ -183,19 +256,24 @@ def case_host_window():
     shutil.rmtree(directory)
 
 
-def case_join_window():
+def case_join_window(mode):
     need_tools(*X_TOOLS)
+    mode_options, delay, relay_delay = MODES[mode]
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     path = lambda name: os.path.join(directory, name)  # noqa: E731
     frames = 700
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
-                        "--frames", str(frames), "--input-delay", "3", "--record",
-                        path("host.keys")],
+        # The host's worm 1 turns left now and then, which the window learns late.
+        write_keys(path("host-script.keys"), ["%d w" % frame for frame in range(30, 600, 11)])
+        host = Machine([ARGS.headless, "1", "--host", "0", "--peers", "1", "--frames",
+                        str(frames), "--input-delay", str(max(0, delay - 1)), "--keys",
+                        path("host-script.keys"), "--record", path("host.keys")] +
+                       mode_options,
                        ARGS.data, os.environ)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
-        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
-                         desktop.env)
+        relay = DelayingRelay(port, relay_delay)
+        joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:%d" % relay.port] + mode_options,
+                         directory, desktop.env)
         host.wait_for_line(r"the game begins")
         window_of(desktop)
         time.sleep(2.5)
@@ -204,6 +282,7 @@ def case_join_window():
         desktop.run("xdotool", "key", "Escape")
         joiner_status, joiner_said = joiner.finish()
         host_status, host_said = host.finish(30)
+        relay.stop()
     check(joiner_status == 0,
           "the window ended with status %d:\n%s" % (joiner_status, joiner_said))
     check("leaving the game in frame" in joiner_said, "the window did not say it left:\n"
@@ -213,6 +292,7 @@ def case_join_window():
           "the host did not say that machine 2 left:\n" + host_said)
     check(last_frame(host_said) == frames + 1,
           "the host ended in frame %d, not %d" % (last_frame(host_said), frames + 1))
+    check_rolled_back(mode, host_said, joiner_said)
     host_keys = path("host.keys")
     # Worm 2's left key is z: the joiner's first pair steers its first worm.
     check(keys_of(host_keys, "z"), "the window's q did not turn its worm 2")
@@ -220,12 +300,13 @@ def case_join_window():
     shutil.rmtree(directory)
 
 
-def case_x_server_dies():
+def case_x_server_dies(mode):
     need_tools(*X_TOOLS)
     directory = tempfile.mkdtemp(prefix="tarvelix-net-")
     frames = 1400
+    mode_options = MODES[mode][0]
     with e2e.Desktop() as desktop:
-        host = Machine([ARGS.headless, "1", "--host", "0", "--lockstep", "--peers", "1",
+        host = Machine([ARGS.headless, "1", "--host", "0", *mode_options, "--peers", "1",
                         "--frames", str(frames), "--input-delay", "3"], ARGS.data, os.environ)
         port = host.wait_for_line(r"hosting on UDP port (\d+)").group(1)
         joiner = Machine([ARGS.tarvelix, "--join", "127.0.0.1:" + port], directory,
@@ -245,8 +326,10 @@ def case_x_server_dies():
     shutil.rmtree(directory)
 
 
-CASES = {"host_window": case_host_window, "join_window": case_join_window,
-         "x_server_dies": case_x_server_dies}
+CASES = {"%s_%s" % (name, mode): (case, mode) for name, case in
+         (("host_window", case_host_window), ("join_window", case_join_window))
+         for mode in MODES}
+CASES["x_server_dies"] = (case_x_server_dies, "lockstep")
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -257,7 +340,8 @@ if __name__ == "__main__":
     ARGS = parser.parse_args()
     e2e.ARGS = ARGS
     try:
-        CASES[ARGS.case]()
+        case, mode = CASES[ARGS.case]
+        case(mode)
     except Failure as failure:
         print("FAILED: %s" % failure)
         sys.exit(1)
