@@ -56,7 +56,6 @@ struct Party {
 
 Party g_party;
 
-
 std::string label_of(const KeyChoice& key) {
     const std::string label = hooks::key_label(key.character);
     if (!label.empty()) return label;
