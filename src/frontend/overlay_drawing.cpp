@@ -197,7 +197,8 @@ Point away_from_heap(const Layer& layer, const OverlayScene& scene, const WormVi
 }
 
 // A head's mark: a ring round it in the worm's colour (no wider than keeps it off the
-// nearest other ring), an arrow of its heading, and its keys beside it. A head on its own
+// nearest other ring), an arrow of its heading, and its name (when it has one) and keys
+// beside it. A head on its own
 // has its label on the side towards the middle of the board, so that corner worms' labels
 // stay on the picture; a head in a heap (the centre worms of five to eight) has it a few
 // cells away from the heap, tied to the ring by a line.
@@ -212,7 +213,8 @@ void mark_head(Layer& layer, const OverlayScene& scene, const WormView& worm) {
     layer.frame(x - ring / 2, y - ring / 2, ring, ring, thickness, worm.colour);
     const int arrow_length = ring / 2 + layer.cell() * 3 / 2;
     arrow(layer, x, y, worm.heading, arrow_length, thickness, worm.colour);
-    const std::string text = keys_of(worm);
+    const std::string text =
+        worm.name.empty() ? keys_of(worm) : worm_name(worm) + " " + keys_of(worm);
     const int width = layer.label_width(text), height = layer.label_height();
     if (nearest >= 0 && nearest < crowded) {
         const Point side = away_from_heap(layer, scene, worm, crowded);

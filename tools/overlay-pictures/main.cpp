@@ -1,12 +1,13 @@
-// tarvelix-overlay-pictures ARG FIRST_TO OUT_PREFIX [KEYS]: plays the game with its front
-// end on the headless machine (argument ARG, a match of --first-to FIRST_TO, the key script
-// KEYS typed as a replay types it) and saves, as PNGs named OUT_PREFIX followed by
-// round-start-3.png, round-start-2.png, round-start-1.png (the first round's countdown),
-// round-end.png, scoreboard.png and winner.png, the first picture of each of the overlay's
-// screens as a window of the picture's size shows it: the picture on show through its
-// colours, with the front end's layer laid over it. The PNGs are palettised (colours
-// numbered as they first appear), so that the golden suite compares them as it compares the
-// other pictures. Run in the folder of the data files.
+// tarvelix-overlay-pictures [--names A,B,...] ARG FIRST_TO OUT_PREFIX [KEYS]: plays the game
+// with its front end on the headless machine (the worms named as --names names them) (argument ARG,
+// a match of --first-to FIRST_TO, the key script KEYS typed as a replay types it) and saves, as
+// PNGs named OUT_PREFIX followed by round-start-3.png, round-start-2.png, round-start-1.png (the
+// first round's countdown), round-end.png, scoreboard.png and winner.png, the first picture of each
+// of the overlay's screens as a window of the picture's size shows it: the picture on show through
+// its colours, with the front end's layer laid over it. The PNGs are palettised (colours numbered
+// as they first appear), so that the golden suite compares them as it compares the other pictures.
+// Run in the folder of the data files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,8 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitFailed = 1;
 constexpr std::size_t kFontBytes = 4096;
-constexpr const char* kUsage = "Usage: tarvelix-overlay-pictures ARG FIRST_TO OUT_PREFIX [KEYS]\n";
+constexpr const char* kUsage =
+    "Usage: tarvelix-overlay-pictures [--names A,B,...] ARG FIRST_TO OUT_PREFIX [KEYS]\n";
 
 // The picture on show: the indices and the colour registers of the last picture the machine
 // showed. A picture completed while the front end keeps the one before is never shown.
@@ -156,8 +158,24 @@ void check_every_picture_written() {
 
 }  // namespace
 
+// The worms' names from a comma-separated list, in worm order.
+void name_worms(const std::string& list, frontend::MatchSettings* match) {
+    std::size_t worm = 0;
+    for (std::size_t start = 0; start <= list.size() && worm < match->worms.size(); ++worm) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        match->worms[worm].name = list.substr(start, comma - start);
+        start = comma + 1;
+    }
+}
+
 int main(int argc, char** argv) {
     if (programs::print_version_if_asked(argc, argv, "tarvelix-overlay-pictures")) return 0;
+    std::string names;
+    if (argc > 2 && std::strcmp(argv[1], "--names") == 0) {
+        names = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 4 && argc != 5) {
         std::fputs(kUsage, stderr);
         return kExitBadUse;
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
     g_prefix = argv[3];
     frontend::SessionSettings settings;
     settings.match.first_to = first_to;
+    name_worms(names, &settings.match);
     std::string error;
     if (!files::read_whole_file("fontcmca.dat", kFontBytes, &settings.match.font, &error)) {
         std::fprintf(stderr, "tarvelix-overlay-pictures: %s\n", error.c_str());
