@@ -93,24 +93,31 @@ const Key* HostProtocol::key_for(PeerId peer) const {
 // Whether the hello proves the password. Each wrong guess makes its address wait before the
 // next is heard: a second after the first, twice as long after each further one, at most
 // a minute; a hello that comes before is turned away unheard. A room of a relay hears every
-// machine from the relay's own address, one port each: there each connection counts alone,
-// and the relay slows down the joins of each real address.
+// machine from the one loopback address and port of the relay transport, so a wait there
+// would turn away every joiner after one stranger's guess: there each connection has its
+// one hello heard, and the relay bounds the tries of each real address instead.
 bool HostProtocol::password_proved(Connection* c, const Message& hello) {
-    const std::string address =
-        settings_.loopback ? c->address : c->address.substr(0, c->address.rfind(':'));
+    if (settings_.loopback) return proof_heard(*c, hello);
+    const std::string address = c->address.substr(0, c->address.rfind(':'));
     Guesses& guesses = guesses_[address];
     if (now() < guesses.wait_until_ms) {
         ++drops_.guesses;
         return false;
     }
-    if (proof_matches(key_, Side::kJoiner, c->nonce, hello.nonce, hello.proof)) {
+    if (proof_heard(*c, hello)) {
         guesses_.erase(address);
         return true;
     }
-    ++drops_.guesses;
     ++guesses.wrong;
     guesses.wait_until_ms =
         now() + std::min(1000.0 * (1 << std::min(guesses.wrong - 1, 6)), 60000.0);
+    return false;
+}
+
+// Whether the hello's proof matches the challenge; a wrong one is counted.
+bool HostProtocol::proof_heard(const Connection& c, const Message& hello) {
+    if (proof_matches(key_, Side::kJoiner, c.nonce, hello.nonce, hello.proof)) return true;
+    ++drops_.guesses;
     return false;
 }
 

@@ -283,6 +283,7 @@ class HostProtocol : public Protocol {
     int pending() const;
     double worst_round_trip(const Connection* c) const;
     bool password_proved(Connection* c, const Message& hello);
+    bool proof_heard(const Connection& c, const Message& hello);
     const Key* key_for(PeerId peer) const override;
     Side side() const override { return Side::kHost; }
 
@@ -294,7 +295,7 @@ class HostProtocol : public Protocol {
     HostSettings settings_;
     std::uint8_t salt_[kSaltBytes] = {};
     Key key_;                                 // of the password and the salt
-    std::map<std::string, Guesses> guesses_;  // by the address without its port (see .cpp)
+    std::map<std::string, Guesses> guesses_;  // by the address without its port
     std::vector<std::unique_ptr<Connection>> connections_;
     long next_join_order_ = 0;
     std::vector<MachineState> machines_;

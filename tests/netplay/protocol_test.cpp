@@ -325,6 +325,27 @@ TEST(Protocol, PasswordGuessesFromOneAddressAreSlowedDown) {
     EXPECT_EQ(host.p().drops().guesses, 2);
 }
 
+// A room of a relay hears every machine from the relay transport's one loopback address:
+// there a stranger's wrong guess turns away nobody after it, and is still counted.
+TEST(Protocol, PasswordGuessesThroughARelayDoNotSlowTheNextJoiners) {
+    SimGame game;
+    HostSettings settings = host_settings(8);
+    settings.password = netplay::Password("swordfish");
+    settings.loopback = true;
+    SimMachine& host = game.host(settings);
+    const auto guess = [&](const char* password) {
+        JoinSettings join = join_settings(0);
+        join.password = netplay::Password(password);
+        SimMachine& joiner = game.join(join, {10}, "127.0.0.1");
+        game.run(3000, 0, [&] { return joiner.joiner->joined() || joiner.joiner->join_failed(); });
+        return joiner.joiner->joined();
+    };
+    EXPECT_FALSE(guess("guess 1"));
+    EXPECT_TRUE(guess("swordfish"));
+    EXPECT_TRUE(guess("swordfish"));
+    EXPECT_EQ(host.p().drops().guesses, 1);
+}
+
 // The frames a machine played from `first` on, as the host played them.
 std::vector<std::string> host_frames_from(const SimMachine& host, long first, long count) {
     const auto begin = host.frames.begin() + (first - 1);
