@@ -2,12 +2,12 @@
 """The party on a real X server (Xvfb with openbox), driven by xdotool as players drive it:
 tarvelix without an argument opens the lobby; three players join by holding their keys (the
 first with k l, so that seat 1 steers worm 1 with keys that are not the game's own), one is
-named in the lobby, the match is made first to 2 and played to its end; "again" starts a
+named in the lobby, a computer worm takes the fourth seat, the match is made first to 2 and played to its end; "again" starts a
 second match with the same players, which is paused, its picture saved with F12, and left
 with Escape twice; Escape goes back to the lobby and Escape ends the program. Then:
   - each match's report and standings were printed, with the names;
   - each match has its own recording (party.keys, party-2.keys), which tarvelix-headless
-    replays: the first to its winner (2 points, as printed), the second to the picture the
+    replays: the first to its winner (its points as printed), the second to the picture the
     window showed when it was left (its F12 screenshot);
   - the k typed in the second match went in as worm 1's q;
   - the window opens at the size its settings remember, and the lobby's choices are
@@ -20,6 +20,7 @@ naming it under CI.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -108,7 +109,7 @@ def headless(directory, argument, recording, *options):
 def points_at_end(directory, recording):
     """Each worm's points in the last row of the replay's trace."""
     trace = os.path.join(directory, "trace.csv")
-    headless(directory, "03", recording, "--trace", trace)
+    headless(directory, "04", recording, "--trace", trace)
     with open(trace) as f:
         header = next(f).strip().split(",")
         rows = [row.strip().split(",") for row in f]
@@ -173,7 +174,9 @@ def play(directory):
             hold(desktop, "z", "x")
             # Seat 3 named in the lobby; the match made first to 2 (from 5: 3, then 2).
             key(desktop, "Down", "Down", "Down", "Down", "F2", "c", "y", "Return")
-            key(desktop, "Up", "Up", "Up", "Left", "Left")
+            # A computer worm at the hardest level on the next free seat, worm 4.
+            key(desktop, "Down", "Right", "Right", "Right")
+            key(desktop, "Up", "Up", "Up", "Up", "Left", "Left")
             key(desktop, "Return")
             output.wait_for_reports(1, 150)
             first = wait_for_end_of(recording, 10)
@@ -214,14 +217,18 @@ def play(directory):
 def check_output(out):
     check(out.count(REPORT_END) == 2, "not two reports in:\n" + out)
     first, second = out.split(REPORT_END)[1:3]
-    standings = first.splitlines()[:3]
-    check(any(line.endswith(": 2 points, winner") for line in standings),
-          "the first match has no winner with 2 points:\n" + first)
+    standings = first.splitlines()[:4]
+    check(any(re.search(r": (\d+) points, winner$", line) and
+              int(re.search(r": (\d+) points, winner$", line).group(1)) >= 2
+              for line in standings),
+          "the first match has no winner with 2 points or more:\n" + first)
     for name, worm in (("Ann", 1), ("Bob", 2), ("cy", 3)):
         check(any(line.split(". ", 1)[1].startswith("%s, worm %d (" % (name, worm))
                   for line in standings), "%s is not in the standings:\n%s" % (name, first))
     check("worm 1 (K L)" in first, "worm 1 does not show its keys k l:\n" + first)
-    check(len(second.splitlines()) == 3, "the second match's standings:\n" + second)
+    check(any(re.search(r"\bworm 4 \(", line) for line in standings),
+          "the computer's worm 4 is not in the standings:\n" + first)
+    check(len(second.splitlines()) == 4, "the second match's standings:\n" + second)
     return standings
 
 
@@ -232,16 +239,17 @@ def main():
         standings = check_output(out)
         winner = [line for line in standings if line.endswith("winner")][0]
         winner_worm = int(winner.split("worm ")[1].split(" ")[0])
+        winner_points = int(re.search(r": (\d+) points, winner$", winner).group(1))
         points = points_at_end(directory, os.path.join(directory, "party.keys"))
-        check(points.get(winner_worm - 1) == 2,
-              "the first match's replay gives points %s, the window worm %d 2" %
-              (points, winner_worm))
+        check(points.get(winner_worm - 1) == winner_points,
+              "the first match's replay gives points %s, the window worm %d %d" %
+              (points, winner_worm, winner_points))
         check(any("q" in keys for _, keys in second),
               "k in the second match did not go in as worm 1's q: %s" % second)
         check(not any("k" in keys for _, keys in second), "a k reached the game: %s" % second)
         final_frame = second[-1][0]
         shot = os.path.join(directory, "left.png")
-        headless(directory, "03", os.path.join(directory, "party-2.keys"),
+        headless(directory, "04", os.path.join(directory, "party-2.keys"),
                  "--shot", "%d:%s" % (final_frame, shot))
         check(open(shot, "rb").read() == open(left_picture, "rb").read(),
               "the second match's last picture differs from its replay's frame %d" % final_frame)
