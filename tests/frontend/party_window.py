@@ -4,7 +4,8 @@ tarvelix without an argument opens the lobby; three players join by holding thei
 first with k l, so that seat 1 steers worm 1 with keys that are not the game's own), one is
 named in the lobby, a computer worm takes the fourth seat, the match is made first to 2 and
 played to its end; "again" starts a second match with the same players, which is paused, its
-picture saved with F12, and left with Escape twice; Escape goes back to the lobby and Escape ends the program. Then:
+picture saved with F12, and left with Escape twice; Escape goes back to the lobby and Escape
+ends the program. Then:
   - each match's report and standings were printed, with the names;
   - each match has its own recording (party.keys, party-2.keys), which tarvelix-headless
     replays: the first to its winner (its points as printed), the second to the picture the
