@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "frontend/typed_values.h"
 #include "game/start.h"
 #include "netplay/headless_netplay.h"
 #include "netplay/lockstep.h"
@@ -130,32 +131,7 @@ const OptionName* find_option(const std::string& name) {
     return nullptr;
 }
 
-// Decimal digits only, at most `largest`.
-bool parse_bounded(const std::string& text, int largest, int* value) {
-    if (text.empty() || text.size() > 9) return false;
-    long number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number > largest) return false;
-    *value = static_cast<int>(number);
-    return true;
-}
-
 constexpr std::size_t kMaxNames = 8;
-constexpr int kMaxNameCharacters = 12;
-
-// A name of at most twelve characters (UTF-8), none of them a control character.
-bool valid_name(const std::string& name) {
-    int characters = 0;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || byte == 127) return false;
-        if ((byte & 0xC0) != 0x80) ++characters;
-    }
-    return characters <= kMaxNameCharacters;
-}
 
 bool parse_names(const std::string& text, std::vector<std::string>* names) {
     names->clear();

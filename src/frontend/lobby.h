@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/typed_values.h"
 #include "game/worm.h"
 
 namespace frontend {
 
 constexpr int kDisplayModes = 4;
-constexpr int kNameCharacters = 12;
 constexpr int kComputerLevels = 3;
 // The match lengths the lobby offers, in points; 0 plays without an end.
 constexpr std::array<int, 7> kFirstToChoices = {0, 1, 2, 3, 5, 10, 20};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/whole_files.h"
+#include "frontend/typed_values.h"
 
 namespace frontend {
 namespace {
@@ -23,37 +24,14 @@ bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
-bool parse_number(const std::string& text, int largest, int* value) {
-    if (text.empty() || text.size() > 9) return false;
-    long number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number > largest) return false;
-    *value = static_cast<int>(number);
-    return true;
-}
-
 bool parse_key(const std::string& text, KeyChoice* key) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
     int scan = 0, character = 0;
-    if (!parse_number(text.substr(0, colon), 127, &scan) || scan == 0) return false;
-    if (!parse_number(text.substr(colon + 1), 255, &character) || character < ' ') return false;
+    if (!parse_bounded(text.substr(0, colon), 127, &scan) || scan == 0) return false;
+    if (!parse_bounded(text.substr(colon + 1), 255, &character) || character < ' ') return false;
     *key = {static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(character)};
     return true;
-}
-
-// A name as the lobby types it: up to its number of characters, no control characters.
-bool valid_name(const std::string& name) {
-    int characters = 0;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || byte == 127) return false;
-        if ((byte & 0xC0) != 0x80) ++characters;
-    }
-    return characters <= kNameCharacters;
 }
 
 bool keys_apart(const KeyPairs& pairs) {
@@ -85,7 +63,7 @@ struct Reader {
         int seat = 0;
         std::string number;
         fields >> number;
-        if (!parse_number(number, kPlayers, &seat) || seat < 1) return fail("no seat " + number);
+        if (!parse_bounded(number, kPlayers, &seat) || seat < 1) return fail("no seat " + number);
         const std::size_t at = line.find(number, 4) + number.size();
         const std::string name = at < line.size() ? line.substr(at + 1) : "";
         if (!valid_name(name)) return fail("a name of more than 12 characters or control ones");
@@ -97,7 +75,7 @@ struct Reader {
         std::string number, left, right, rest;
         fields >> number >> left >> right;
         int pair = 0;
-        if (!parse_number(number, kPlayers, &pair) || pair < 1) return fail("no worm " + number);
+        if (!parse_bounded(number, kPlayers, &pair) || pair < 1) return fail("no worm " + number);
         KeyPairChoice keys;
         if (!parse_key(left, &keys.left) || !parse_key(right, &keys.right) || fields >> rest)
             return fail("keys are SCAN:CHARACTER SCAN:CHARACTER");
@@ -109,8 +87,8 @@ struct Reader {
     bool take_window(const std::string& value) {
         const std::size_t x = value.find('x');
         int width = 0, height = 0;
-        if (x == std::string::npos || !parse_number(value.substr(0, x), kLargestWindow, &width) ||
-            !parse_number(value.substr(x + 1), kLargestWindow, &height) || width < 1 || height < 1)
+        if (x == std::string::npos || !parse_bounded(value.substr(0, x), kLargestWindow, &width) ||
+            !parse_bounded(value.substr(x + 1), kLargestWindow, &height) || width < 1 || height < 1)
             return fail("window is WIDTHxHEIGHT, not '" + value + "'");
         choices->window_width = width;
         choices->window_height = height;
@@ -122,13 +100,13 @@ struct Reader {
         fields >> value;
         if (fields >> rest) return fail(name + " takes one value");
         if (name == "mode") {
-            if (parse_number(value, kDisplayModes - 1, &choices->mode)) return true;
+            if (parse_bounded(value, kDisplayModes - 1, &choices->mode)) return true;
             return fail("mode is 0 to 3, not '" + value + "'");
         }
         if (name == "first-to") {
             int points = 0;
             for (const int choice : kFirstToChoices) {
-                if (parse_number(value, 9999, &points) && points == choice) {
+                if (parse_bounded(value, 9999, &points) && points == choice) {
                     choices->first_to = points;
                     return true;
                 }
@@ -153,7 +131,7 @@ struct Reader {
         if (version == 0) {
             std::string number, rest;
             fields >> number;
-            if (name != "version" || !parse_number(number, 999999, &version) || version < 1 ||
+            if (name != "version" || !parse_bounded(number, 999999, &version) || version < 1 ||
                 fields >> rest)
                 return fail("the first setting is not the version");
             *newer = version > kSettingsVersion;
