@@ -70,6 +70,7 @@ struct HostProtocol::MachineState {
     long left_from = -1;     // the first frame without its keys, once it left
     long back_from = -1;     // the first frame with its keys again, once it came back
     double dropped_ms = -1;  // when it was dropped, while it may come back
+    bool sent_keys = false;  // whether any keys of its came, since it joined or came back
     long last_digest = -1;
     InputSlot inputs[kRing];
     DigestSlot digests[kRing];
@@ -349,6 +350,7 @@ void HostProtocol::send_state(Connection* c, long frame, const std::vector<std::
     if (m.entry.role == Role::kPlayer) {
         // A second's lead, so that the game goes on while the state travels.
         m.back_from = std::max(frame + game_.input_delay + kRejoinLeadFrames, confirmed_ + 1);
+        m.sent_keys = false;
         Message rejoined;
         rejoined.type = MessageType::kRejoined;
         rejoined.machine = m.entry.machine;
@@ -558,6 +560,7 @@ void HostProtocol::input(Connection* c, const Message& keys) {
             return drop_machine(m, LeftReason::kBadKeys);
         }
     }
+    m->sent_keys = true;
     const long first = keys.frame;
     if (first < game_.input_delay || first + keys.frame_count - 1 >= confirmed_ + kRing) {
         ++drops_.out_of_order;
@@ -805,10 +808,13 @@ void HostProtocol::ask_for_inputs(Connection* c, double now_ms) {
 
 // A player that stays connected but whose keys the game has waited for since
 // kNoKeysLimitMs is dropped, as one that fell silent would be: the game goes on without it.
-// The host's own keys must be there: if they are not, the host itself is what waits.
+// A machine yet to send its first keys has kFirstKeysLimitMs: it may still be opening its
+// window and reading its files. The host's own keys must be there: if they are not, the host
+// itself is what waits.
 void HostProtocol::drop_players_without_keys(double now_ms) {
     if (!started_ || game_over() || end_ != GameEnd::kNone) return;
-    if (now_ms - confirmed_ms_ < kNoKeysLimitMs) return;
+    const double waited_ms = now_ms - confirmed_ms_;
+    if (waited_ms < kNoKeysLimitMs) return;
     const std::uint16_t missing = missing_mask(confirmed_ + 1);
     if (missing == 0 || (missing & 1) != 0) return;
     for (const auto& entry : game_.machines) {
@@ -816,6 +822,7 @@ void HostProtocol::drop_players_without_keys(double now_ms) {
         if ((missing >> entry.machine & 1) == 0 || m.connection == nullptr) continue;
         // One that has fallen silent is dropped for that, in its time.
         if (now_ms - m.connection->last_heard_ms > kKeepAliveMs * 5) continue;
+        if (!m.sent_keys && waited_ms < kFirstKeysLimitMs) continue;
         drop_machine(&m, LeftReason::kNoKeys);
     }
 }

@@ -28,9 +28,10 @@ namespace netplay {
 
 constexpr double kSilenceLimitMs = 5000;  // a peer unheard this long is lost
 constexpr double kNoKeysLimitMs = 5000;   // a player whose keys the game waits for this long goes
-constexpr double kWaitNoticeMs = 500;     // waits longer than this name whom they wait for
-constexpr double kPendingLimitMs = 2000;  // a connection must say a good hello within this
-constexpr int kMaxPending = 4;            // connections that have not yet said their hello
+constexpr double kFirstKeysLimitMs = 30000;  // the same for a machine's first keys
+constexpr double kWaitNoticeMs = 500;        // waits longer than this name whom they wait for
+constexpr double kPendingLimitMs = 2000;     // a connection must say a good hello within this
+constexpr int kMaxPending = 4;               // connections that have not yet said their hello
 constexpr double kRoundTripCeilingMs = 500;  // a longer round trip counts as this long
 constexpr double kRejoinLimitMs = 30000;     // a player dropped may come back this long after
 constexpr double kKeepAliveMs = 200;         // a peer sent nothing this long is sent a word

@@ -148,6 +148,24 @@ TEST(Protocol, APlayerSendingAnotherWormsKeysIsDroppedAndTheGameGoesOn) {
     EXPECT_EQ(host.p().drops().malformed, 1);
 }
 
+// A machine slow to send its first keys (a window opening, files read under a sanitizer)
+// has kFirstKeysLimitMs, not kNoKeysLimitMs: ten seconds without keys at the start do not
+// drop it, but it is dropped once the longer limit has passed.
+TEST(Protocol, APlayerSlowToSendItsFirstKeysIsWaitedForLonger) {
+    SimGame game;
+    SimMachine& host = game.host(host_settings(2));
+    SimMachine& slow = game.join(join_settings(0x02), {10});
+    slow.typing = false;
+    ASSERT_TRUE(game.start());
+    game.run(10000, 300);
+    EXPECT_EQ(slow.p().game_end(), GameEnd::kNone) << host.said();
+    EXPECT_EQ(host.said().find("sent no keys"), std::string::npos) << host.said();
+    game.run(netplay::kFirstKeysLimitMs, 300);
+    EXPECT_EQ(slow.p().game_end(), GameEnd::kDropped) << host.said();
+    EXPECT_NE(host.said().find("machine 2 (worm 2) sent no keys"), std::string::npos)
+        << host.said();
+}
+
 // A player that stays connected, answering pings, but sends no keys is dropped after
 // kNoKeysLimitMs; the game waited for it no longer than that.
 TEST(Protocol, APlayerThatSendsNoKeysIsDroppedAfterTheLimit) {
