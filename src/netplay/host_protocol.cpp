@@ -70,7 +70,6 @@ struct HostProtocol::MachineState {
     long left_from = -1;     // the first frame without its keys, once it left
     long back_from = -1;     // the first frame with its keys again, once it came back
     double dropped_ms = -1;  // when it was dropped, while it may come back
-    bool sent_keys = false;  // whether any keys of its came, since it joined or came back
     long last_digest = -1;
     InputSlot inputs[kRing];
     DigestSlot digests[kRing];
@@ -350,7 +349,6 @@ void HostProtocol::send_state(Connection* c, long frame, const std::vector<std::
     if (m.entry.role == Role::kPlayer) {
         // A second's lead, so that the game goes on while the state travels.
         m.back_from = std::max(frame + game_.input_delay + kRejoinLeadFrames, confirmed_ + 1);
-        m.sent_keys = false;
         Message rejoined;
         rejoined.type = MessageType::kRejoined;
         rejoined.machine = m.entry.machine;
@@ -560,7 +558,6 @@ void HostProtocol::input(Connection* c, const Message& keys) {
             return drop_machine(m, LeftReason::kBadKeys);
         }
     }
-    m->sent_keys = true;
     const long first = keys.frame;
     if (first < game_.input_delay || first + keys.frame_count - 1 >= confirmed_ + kRing) {
         ++drops_.out_of_order;
@@ -808,9 +805,10 @@ void HostProtocol::ask_for_inputs(Connection* c, double now_ms) {
 
 // A player that stays connected but whose keys the game has waited for since
 // kNoKeysLimitMs is dropped, as one that fell silent would be: the game goes on without it.
-// A machine yet to send its first keys has kFirstKeysLimitMs: it may still be opening its
-// window and reading its files. The host's own keys must be there: if they are not, the host
-// itself is what waits.
+// A machine's first kFirstKeysFrames frames of keys (since the start, or since it came back)
+// are waited for kFirstKeysLimitMs: it may still be opening its window, its sound and its
+// files, around the title screen's wait. The host's own keys
+// must be there: if they are not, the host itself is what waits.
 void HostProtocol::drop_players_without_keys(double now_ms) {
     if (!started_ || game_over() || end_ != GameEnd::kNone) return;
     const double waited_ms = now_ms - confirmed_ms_;
@@ -822,7 +820,8 @@ void HostProtocol::drop_players_without_keys(double now_ms) {
         if ((missing >> entry.machine & 1) == 0 || m.connection == nullptr) continue;
         // One that has fallen silent is dropped for that, in its time.
         if (now_ms - m.connection->last_heard_ms > kKeepAliveMs * 5) continue;
-        if (!m.sent_keys && waited_ms < kFirstKeysLimitMs) continue;
+        const long first_keyed = m.back_from >= 0 ? m.back_from : game_.input_delay;
+        if (confirmed_ < first_keyed + kFirstKeysFrames && waited_ms < kFirstKeysLimitMs) continue;
         drop_machine(&m, LeftReason::kNoKeys);
     }
 }

@@ -29,6 +29,7 @@ namespace netplay {
 constexpr double kSilenceLimitMs = 5000;  // a peer unheard this long is lost
 constexpr double kNoKeysLimitMs = 5000;   // a player whose keys the game waits for this long goes
 constexpr double kFirstKeysLimitMs = 30000;  // the same for a machine's first keys
+constexpr long kFirstKeysFrames = 70;        // its first frames: a second of play
 constexpr double kWaitNoticeMs = 500;        // waits longer than this name whom they wait for
 constexpr double kPendingLimitMs = 2000;     // a connection must say a good hello within this
 constexpr int kMaxPending = 4;               // connections that have not yet said their hello

@@ -148,9 +148,9 @@ TEST(Protocol, APlayerSendingAnotherWormsKeysIsDroppedAndTheGameGoesOn) {
     EXPECT_EQ(host.p().drops().malformed, 1);
 }
 
-// A machine slow to send its first keys (a window opening, files read under a sanitizer)
-// has kFirstKeysLimitMs, not kNoKeysLimitMs: ten seconds without keys at the start do not
-// drop it, but it is dropped once the longer limit has passed.
+// A machine slow to send its first second of keys (a window opening, files read under a
+// sanitizer) has kFirstKeysLimitMs, not kNoKeysLimitMs: ten seconds without keys at the start do
+// not drop it, but it is dropped once the longer limit has passed.
 TEST(Protocol, APlayerSlowToSendItsFirstKeysIsWaitedForLonger) {
     SimGame game;
     SimMachine& host = game.host(host_settings(2));
