@@ -913,9 +913,10 @@ std::string HostProtocol::waiting_for(long frame) const {
 
 bool HostProtocol::joiners_caught_up() const {
     if (!started_ || end_ != GameEnd::kNone) return true;
-    for (const auto& entry : game_.machines) {
-        const MachineState& m = machines_[entry.machine];
-        if (entry.machine == 0 || m.left_from >= 0) continue;
+    // Every machine still connected, a watcher that joined late or a player that came back
+    // included.
+    for (const MachineState& m : machines_) {
+        if (m.entry.machine == 0 || (m.left_from >= 0 && m.back_from < 0)) continue;
         if (m.connection == nullptr || m.connection->stage == Connection::Stage::kGone) continue;
         if (m.last_digest < played_) return false;
     }
